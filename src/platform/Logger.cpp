@@ -1,0 +1,66 @@
+#include "platform/Logger.h"
+
+#include <QHash>
+#include <QMutex>
+
+#include <memory>
+
+namespace tidewick {
+
+namespace {
+
+// QLoggingCategory keeps a pointer to its name, so names and categories live for the whole process.
+struct CategoryEntry
+{
+    QByteArray name;
+    std::unique_ptr<QLoggingCategory> category;
+};
+
+const QLoggingCategory* categoryFor(const QString& component)
+{
+    static QMutex mutex;
+    static QHash<QString, CategoryEntry*> entries;
+    QMutexLocker lock(&mutex);
+    auto it = entries.constFind(component);
+    if (it != entries.constEnd())
+        return it.value()->category.get();
+    auto* entry = new CategoryEntry;
+    entry->name = (Logger::subsystem() + QLatin1Char('.') + component).toUtf8();
+    entry->category = std::make_unique<QLoggingCategory>(entry->name.constData(), QtInfoMsg);
+    entries.insert(component, entry);
+    return entry->category.get();
+}
+
+} // namespace
+
+Logger::Logger(const QString& category)
+    : m_category(categoryFor(category))
+{
+}
+
+void Logger::info(const QString& message) const
+{
+    qCInfo(*m_category).noquote() << message;
+}
+
+void Logger::debug(const QString& message) const
+{
+    qCDebug(*m_category).noquote() << message;
+}
+
+void Logger::error(const QString& message) const
+{
+    qCCritical(*m_category).noquote() << message;
+}
+
+QString Logger::categoryName() const
+{
+    return QString::fromUtf8(m_category->categoryName());
+}
+
+QString Logger::subsystem()
+{
+    return QStringLiteral(TIDEWICK_APP_ID);
+}
+
+} // namespace tidewick

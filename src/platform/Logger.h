@@ -1,0 +1,33 @@
+#pragma once
+
+// A log handle: the application identifier as subsystem plus a component category, rendered through
+// QLoggingCategory as "<app id>.<Category>" so the usual QT_LOGGING_RULES filters apply.
+
+#include <QLoggingCategory>
+#include <QString>
+
+namespace tidewick {
+
+class Logger
+{
+public:
+    explicit Logger(const QString& category);
+
+    /// Routine events worth keeping in the log.
+    void info(const QString& message) const;
+    /// Detail for developers; hidden unless debug output is enabled for the category.
+    void debug(const QString& message) const;
+    /// Failures.
+    void error(const QString& message) const;
+
+    /// The full category name, "<app id>.<Category>".
+    QString categoryName() const;
+
+    /// The application identifier every handle uses as its subsystem.
+    static QString subsystem();
+
+private:
+    const QLoggingCategory* m_category;
+};
+
+} // namespace tidewick
