@@ -1,8 +1,8 @@
 #include "platform/Logger.h"
 
-#include <QHash>
 #include <QMutex>
 
+#include <map>
 #include <memory>
 
 namespace tidewick {
@@ -19,15 +19,14 @@ struct CategoryEntry
 const QLoggingCategory* categoryFor(const QString& component)
 {
     static QMutex mutex;
-    static QHash<QString, CategoryEntry*> entries;
+    static std::map<QString, std::unique_ptr<CategoryEntry>> entries;
     QMutexLocker lock(&mutex);
-    auto it = entries.constFind(component);
-    if (it != entries.constEnd())
-        return it.value()->category.get();
-    auto* entry = new CategoryEntry;
-    entry->name = (Logger::subsystem() + QLatin1Char('.') + component).toUtf8();
-    entry->category = std::make_unique<QLoggingCategory>(entry->name.constData(), QtInfoMsg);
-    entries.insert(component, entry);
+    auto& entry = entries[component];
+    if (!entry) {
+        entry = std::make_unique<CategoryEntry>();
+        entry->name = (Logger::subsystem() + QLatin1Char('.') + component).toUtf8();
+        entry->category = std::make_unique<QLoggingCategory>(entry->name.constData(), QtInfoMsg);
+    }
     return entry->category.get();
 }
 

@@ -1,0 +1,124 @@
+#include "core/ConnectionStatus.h"
+
+#include "core/TimePointText.h"
+
+#include <QDebug>
+#include <QLocale>
+
+namespace tidewick {
+
+namespace {
+
+// Time of day only: the menu is read within minutes of the instant, so a date would be noise.
+QString timeOfDay(TimePoint t)
+{
+    return QLocale().toString(toDateTime(t).toLocalTime().time(), QLocale::ShortFormat);
+}
+
+const char* kindName(ConnectionStatus::Kind kind)
+{
+    switch (kind) {
+    case ConnectionStatus::Kind::connected:
+        return "connected";
+    case ConnectionStatus::Kind::rateLimited:
+        return "rateLimited";
+    case ConnectionStatus::Kind::error:
+        return "error";
+    case ConnectionStatus::Kind::unconfigured:
+        return "unconfigured";
+    case ConnectionStatus::Kind::connecting:
+        return "connecting";
+    case ConnectionStatus::Kind::pausedSleeping:
+        return "pausedSleeping";
+    case ConnectionStatus::Kind::simulated:
+        return "simulated";
+    }
+    return "?";
+}
+
+} // namespace
+
+ConnectionStatus ConnectionStatus::connected(TimePoint lastUpdated)
+{
+    ConnectionStatus status(Kind::connected);
+    status.m_lastUpdated = lastUpdated;
+    return status;
+}
+
+ConnectionStatus ConnectionStatus::rateLimited(TimePoint retryAt)
+{
+    ConnectionStatus status(Kind::rateLimited);
+    status.m_retryAt = retryAt;
+    return status;
+}
+
+ConnectionStatus ConnectionStatus::error(QString message)
+{
+    ConnectionStatus status(Kind::error);
+    status.m_message = std::move(message);
+    return status;
+}
+
+ConnectionStatus ConnectionStatus::unconfigured()
+{
+    return ConnectionStatus(Kind::unconfigured);
+}
+
+ConnectionStatus ConnectionStatus::connecting()
+{
+    return ConnectionStatus(Kind::connecting);
+}
+
+ConnectionStatus ConnectionStatus::pausedSleeping()
+{
+    return ConnectionStatus(Kind::pausedSleeping);
+}
+
+ConnectionStatus ConnectionStatus::simulated()
+{
+    return ConnectionStatus(Kind::simulated);
+}
+
+QString ConnectionStatus::menuTitle() const
+{
+    switch (m_kind) {
+    case Kind::connected:
+        return QStringLiteral("Connected \u00B7 ") + timeOfDay(m_lastUpdated);
+    case Kind::rateLimited:
+        return QStringLiteral("Rate Limited \u00B7 retrying ") + timeOfDay(m_retryAt);
+    case Kind::error:
+        return QStringLiteral("Error: ") + m_message;
+    case Kind::unconfigured:
+        return QStringLiteral("Not Configured \u2014 Open Settings");
+    case Kind::connecting:
+        return QStringLiteral("Connecting to PostHog\u2026");
+    case Kind::pausedSleeping:
+        return QStringLiteral("Paused (Display Asleep)");
+    case Kind::simulated:
+        return QStringLiteral("Simulation Mode");
+    }
+    return {};
+}
+
+QDebug operator<<(QDebug debug, const ConnectionStatus& status)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "ConnectionStatus(" << kindName(status.kind());
+    switch (status.kind()) {
+    case ConnectionStatus::Kind::connected:
+        debug << ", " << isoTextWithMicroseconds(status.lastUpdated());
+        break;
+    case ConnectionStatus::Kind::rateLimited:
+        debug << ", " << isoTextWithMicroseconds(status.retryAt());
+        break;
+    case ConnectionStatus::Kind::error:
+        debug << ", " << status.message();
+        break;
+    default:
+        break;
+    }
+    debug << ')';
+    return debug;
+}
+
+} // namespace tidewick

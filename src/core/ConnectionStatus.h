@@ -1,0 +1,77 @@
+#pragma once
+
+// The state of the connection to the service, as the polling engine last set it and the menu and
+// settings window show it. Only the payload of the current kind is kept, so equality is exact.
+
+#include "core/TimePoint.h"
+
+#include <QMetaType>
+#include <QString>
+
+class QDebug;
+
+namespace tidewick {
+
+class ConnectionStatus
+{
+public:
+    enum class Kind
+    {
+        connected,
+        rateLimited,
+        error,
+        unconfigured,
+        connecting,
+        pausedSleeping,
+        simulated
+    };
+
+    /// A default status is `unconfigured`, the state before any settings are known.
+    ConnectionStatus() = default;
+
+    /// The last poll succeeded at `lastUpdated`.
+    static ConnectionStatus connected(TimePoint lastUpdated);
+    /// The service refused with HTTP 429; polling resumes at `retryAt`.
+    static ConnectionStatus rateLimited(TimePoint retryAt);
+    /// The last poll failed with `message`.
+    static ConnectionStatus error(QString message);
+    /// No enabled island or no API key.
+    static ConnectionStatus unconfigured();
+    /// The first poll after configuration is under way.
+    static ConnectionStatus connecting();
+    /// The display or the system sleeps; polling is paused.
+    static ConnectionStatus pausedSleeping();
+    /// Reserved for a simulation mode; nothing in the program sets it.
+    static ConnectionStatus simulated();
+
+    /// Which case this status is.
+    Kind kind() const { return m_kind; }
+    /// The time of the last successful poll; the epoch unless the kind is `connected`.
+    TimePoint lastUpdated() const { return m_lastUpdated; }
+    /// When polling resumes; the epoch unless the kind is `rateLimited`.
+    TimePoint retryAt() const { return m_retryAt; }
+    /// The failure message; empty unless the kind is `error`.
+    QString message() const { return m_message; }
+
+    /// The text of the first, disabled item of the menu bar menu, with times in the user's locale and zone.
+    QString menuTitle() const;
+
+    bool operator==(const ConnectionStatus&) const = default;
+
+private:
+    explicit ConnectionStatus(Kind kind)
+        : m_kind(kind)
+    { }
+
+    Kind m_kind = Kind::unconfigured;
+    TimePoint m_lastUpdated;
+    TimePoint m_retryAt;
+    QString m_message;
+};
+
+/// Writes the kind and its payload, for readable debug output.
+QDebug operator<<(QDebug debug, const ConnectionStatus& status);
+
+} // namespace tidewick
+
+Q_DECLARE_METATYPE(tidewick::ConnectionStatus)

@@ -1,0 +1,9 @@
+#include "platform/NullSleepWakeMonitor.h"
+
+namespace tidewick {
+
+NullSleepWakeMonitor::NullSleepWakeMonitor(QObject* parent)
+    : SleepWakeMonitor(parent)
+{ }
+
+} // namespace tidewick
