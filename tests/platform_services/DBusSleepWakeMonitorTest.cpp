@@ -72,6 +72,10 @@ protected:
 
     void TearDown() override
     {
+        // Release the names by a call the bus answers before this process ends, so the next case (a new
+        // process) never races the bus noticing our disconnect.
+        for (const auto& name : {logindService, freedesktopSaver, gnomeSaver})
+            owner.unregisterService(name);
         QDBusConnection::disconnectFromBus(owner.name());
         QDBusConnection::disconnectFromBus(intruder.name());
     }
@@ -177,5 +181,6 @@ TEST(DBusSleepWakeMonitorAvailability, OnlyTheMissingHalfIsReported)
         QStringList {QStringLiteral("System sleep notifications unavailable: logind is not "
                                     "on the system bus; polling pauses only while the "
                                     "screens sleep.")});
+    saver.unregisterService(gnomeSaver);
     QDBusConnection::disconnectFromBus(saver.name());
 }

@@ -1,0 +1,415 @@
+#include "platform/linux/SecretServiceBackend.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+#include <utility>
+
+namespace tidewick {
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree
+{
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct HashTableUnref
+{
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct SecretValueUnref
+{
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+
+struct VariantUnref
+{
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+struct ItemListFree
+{
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+
+// What an operation ended with; the message is only kept for failures.
+struct Outcome
+{
+    int32_t status = SecretBackend::statusSuccess;
+    QString message;
+
+    bool ok() const { return status == SecretBackend::statusSuccess; }
+};
+
+// Items are matched on service and account alone, whichever schema stored them, so an item written by
+// `secret-tool store service S account A` is the same item to us.
+const SecretSchema* itemSchema()
+{
+    static const SecretSchema schema = [] {
+        SecretSchema s {};
+        s.name = "org.freedesktop.Secret.Generic";
+        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
+HashTablePtr itemAttributes(const QString& service, const QString& account)
+{
+    HashTablePtr table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+    g_hash_table_insert(table.get(), g_strdup("service"), g_strdup(service.toUtf8().constData()));
+    g_hash_table_insert(table.get(), g_strdup("account"), g_strdup(account.toUtf8().constData()));
+    return table;
+}
+
+bool isUnreachable(const GError* error)
+{
+    if (error->domain == G_DBUS_ERROR) {
+        switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED);
+}
+
+Outcome failure(const GError* error, bool connecting = false)
+{
+    int32_t status = SecretBackend::statusServiceError;
+    // Any failure to reach the bus while connecting means there is no store to talk to.
+    if (isUnreachable(error) || (connecting && error->domain == G_IO_ERROR))
+        status = SecretBackend::statusNotAvailable;
+    else if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+        status = SecretBackend::statusLocked;
+    else if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT))
+        return {SecretBackend::statusItemNotFound, {}}; // vanished between the search and the call
+    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        status = SecretBackend::statusCanceled;
+
+    // libsecret's own text, without the "GDBus.Error:<name>: " prefix that only encodes the error name.
+    ErrorPtr copy(g_error_copy(error));
+    g_dbus_error_strip_remote_error(copy.get());
+    return {status, QString::fromUtf8(copy->message)};
+}
+
+Outcome lockedOutcome()
+{
+    return {SecretBackend::statusLocked, QStringLiteral("The keyring collection is locked")};
+}
+
+// libsecret's getters answer from a proxy's property cache, which only D-Bus signals refresh, and those
+// signals wait in a main context nobody iterates; a proxy libsecret kept from earlier would report a
+// collection locked since then as unlocked. Asking the service is always current.
+Outcome readLocked(gpointer proxy, const char* interface, bool* locked)
+{
+    GError* rawError = nullptr;
+    VariantPtr reply(g_dbus_proxy_call_sync(G_DBUS_PROXY(proxy), "org.freedesktop.DBus.Properties.Get",
+        g_variant_new("(ss)", interface, "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &rawError));
+    ErrorPtr error(rawError);
+    if (error)
+        return failure(error.get());
+    VariantPtr boxed;
+    {
+        GVariant* inner = nullptr;
+        g_variant_get(reply.get(), "(v)", &inner);
+        boxed.reset(inner);
+    }
+    if (!g_variant_is_of_type(boxed.get(), G_VARIANT_TYPE_BOOLEAN))
+        return {SecretBackend::statusServiceError, QStringLiteral("The keyring sent a malformed Locked property")};
+    *locked = g_variant_get_boolean(boxed.get());
+    return {};
+}
+
+// One operation's connection to the Secret Service; libsecret keeps the underlying proxy per process.
+class Connection
+{
+public:
+    Outcome open()
+    {
+        GError* rawError = nullptr;
+        m_service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &rawError));
+        ErrorPtr error(rawError);
+        if (error)
+            return settle(failure(error.get(), true));
+        return {};
+    }
+
+    /// The items matching service and account, locked ones included.
+    Outcome search(const QString& service, const QString& account, bool loadSecrets, ItemListPtr* items)
+    {
+        // Never SECRET_SEARCH_UNLOCK: that would raise a prompt.
+        int flags = SECRET_SEARCH_ALL;
+        if (loadSecrets)
+            flags |= SECRET_SEARCH_LOAD_SECRETS;
+        GError* rawError = nullptr;
+        HashTablePtr attributes = itemAttributes(service, account);
+        items->reset(secret_service_search_sync(m_service.get(), itemSchema(), attributes.get(),
+            static_cast<SecretSearchFlags>(flags), nullptr, &rawError));
+        ErrorPtr error(rawError);
+        if (error)
+            return settle(failure(error.get()));
+        return {};
+    }
+
+    /// The default collection, or none when the service has no such alias.
+    Outcome defaultCollection(GObjectPtr<SecretCollection>* collection)
+    {
+        GError* rawError = nullptr;
+        collection->reset(secret_collection_for_alias_sync(
+            m_service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &rawError));
+        ErrorPtr error(rawError);
+        if (error)
+            return settle(failure(error.get()));
+        return {};
+    }
+
+    /// What an empty search means. A locked collection hides nothing from a search in GNOME Keyring,
+    /// but other services may keep locked items out of the answer, so a locked default collection is a
+    /// failure, never "no item".
+    Outcome nothingFound()
+    {
+        GObjectPtr<SecretCollection> collection;
+        if (Outcome outcome = defaultCollection(&collection); !outcome.ok())
+            return outcome;
+        if (collection) {
+            bool locked = false;
+            if (Outcome outcome = settle(readLocked(collection.get(), "org.freedesktop.Secret.Collection", &locked));
+                !outcome.ok())
+                return outcome;
+            if (locked)
+                return lockedOutcome();
+        }
+        return {SecretBackend::statusItemNotFound, {}};
+    }
+
+    /// Whether any of the items is locked.
+    Outcome anyLocked(GList* items, bool* locked)
+    {
+        *locked = false;
+        for (GList* node = items; node; node = node->next) {
+            bool itemLocked = false;
+            if (Outcome outcome = settle(readLocked(node->data, "org.freedesktop.Secret.Item", &itemLocked));
+                !outcome.ok())
+                return outcome;
+            *locked = *locked || itemLocked;
+        }
+        return {};
+    }
+
+    /// Drops libsecret's cached connection once the service is gone, so the next call finds a new one.
+    Outcome settle(Outcome outcome)
+    {
+        if (outcome.status == SecretBackend::statusNotAvailable) {
+            m_service.reset();
+            secret_service_disconnect();
+        }
+        return outcome;
+    }
+
+private:
+    GObjectPtr<SecretService> m_service;
+};
+
+SecretValuePtr secretValue(const QByteArray& data)
+{
+    return SecretValuePtr(secret_value_new(data.constData(), data.size(), "text/plain"));
+}
+
+Outcome updateItems(const QString& service, const QString& account, const QByteArray& data)
+{
+    Connection connection;
+    if (Outcome outcome = connection.open(); !outcome.ok())
+        return outcome;
+    ItemListPtr items;
+    if (Outcome outcome = connection.search(service, account, false, &items); !outcome.ok())
+        return outcome;
+    if (!items)
+        return connection.nothingFound();
+    // Check every item before changing any, so a locked one leaves all of them as they were.
+    bool locked = false;
+    if (Outcome outcome = connection.anyLocked(items.get(), &locked); !outcome.ok())
+        return outcome;
+    if (locked)
+        return lockedOutcome();
+
+    SecretValuePtr value = secretValue(data);
+    for (GList* node = items.get(); node; node = node->next) {
+        GError* rawError = nullptr;
+        secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), nullptr, &rawError);
+        ErrorPtr error(rawError);
+        if (error)
+            return connection.settle(failure(error.get()));
+    }
+    return {};
+}
+
+Outcome addItem(const QString& service, const QString& account, const QByteArray& data, const QString& label)
+{
+    Connection connection;
+    if (Outcome outcome = connection.open(); !outcome.ok())
+        return outcome;
+    GObjectPtr<SecretCollection> collection;
+    if (Outcome outcome = connection.defaultCollection(&collection); !outcome.ok())
+        return outcome;
+    // Creating a default collection would ask the user for a new password: report it instead.
+    if (!collection)
+        return {SecretBackend::statusNoDefaultCollection, QStringLiteral("The keyring has no default collection")};
+    bool locked = false;
+    if (Outcome outcome = connection.settle(readLocked(collection.get(), "org.freedesktop.Secret.Collection", &locked));
+        !outcome.ok())
+        return outcome;
+    if (locked)
+        return lockedOutcome();
+
+    // The Secret Service has no after-first-unlock class: an item is readable while its collection is
+    // unlocked, which for the login keyring is from login until logout.
+    HashTablePtr attributes = itemAttributes(service, account);
+    SecretValuePtr value = secretValue(data);
+    GError* rawError = nullptr;
+    // Replacing keeps a single item per service and account even if one appeared since the caller looked.
+    GObjectPtr<SecretItem> item(secret_item_create_sync(collection.get(), itemSchema(), attributes.get(),
+        label.toUtf8().constData(), value.get(), SECRET_ITEM_CREATE_REPLACE, nullptr, &rawError));
+    ErrorPtr error(rawError);
+    if (error)
+        return connection.settle(failure(error.get()));
+    return {};
+}
+
+Outcome copyItem(const QString& service, const QString& account, std::optional<QByteArray>* data)
+{
+    Connection connection;
+    if (Outcome outcome = connection.open(); !outcome.ok())
+        return outcome;
+    ItemListPtr items;
+    if (Outcome outcome = connection.search(service, account, true, &items); !outcome.ok())
+        return outcome;
+
+    bool sawLocked = false;
+    for (GList* node = items.get(); node; node = node->next) {
+        bool locked = false;
+        if (Outcome outcome = connection.settle(readLocked(node->data, "org.freedesktop.Secret.Item", &locked));
+            !outcome.ok())
+            return outcome;
+        if (locked) {
+            sawLocked = true;
+            continue;
+        }
+        SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(node->data)));
+        if (value) {
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value.get(), &length);
+            *data = QByteArray(bytes, static_cast<qsizetype>(length));
+        }
+        return {};
+    }
+    return sawLocked ? lockedOutcome() : connection.nothingFound();
+}
+
+Outcome removeItems(const QString& service, const QString& account)
+{
+    Connection connection;
+    if (Outcome outcome = connection.open(); !outcome.ok())
+        return outcome;
+    ItemListPtr items;
+    if (Outcome outcome = connection.search(service, account, false, &items); !outcome.ok())
+        return outcome;
+    if (!items)
+        return connection.nothingFound();
+    bool locked = false;
+    if (Outcome outcome = connection.anyLocked(items.get(), &locked); !outcome.ok())
+        return outcome;
+    if (locked)
+        return lockedOutcome();
+
+    for (GList* node = items.get(); node; node = node->next) {
+        GError* rawError = nullptr;
+        secret_item_delete_sync(SECRET_ITEM(node->data), nullptr, &rawError);
+        ErrorPtr error(rawError);
+        if (!error)
+            continue;
+        Outcome outcome = connection.settle(failure(error.get()));
+        // An item that vanished meanwhile is gone, which is what was asked.
+        if (outcome.status != SecretBackend::statusItemNotFound)
+            return outcome;
+    }
+    return {};
+}
+
+} // namespace
+
+SecretServiceBackend::SecretServiceBackend(QString itemLabel)
+    : m_itemLabel(std::move(itemLabel))
+{ }
+
+int32_t SecretServiceBackend::update(const QString& service, const QString& account, const QByteArray& data)
+{
+    Outcome outcome = updateItems(service, account, data);
+    return record(outcome.status, outcome.message);
+}
+
+int32_t SecretServiceBackend::add(const QString& service, const QString& account, const QByteArray& data)
+{
+    Outcome outcome = addItem(service, account, data, m_itemLabel);
+    return record(outcome.status, outcome.message);
+}
+
+int32_t SecretServiceBackend::copyMatching(
+    const QString& service, const QString& account, std::optional<QByteArray>* data)
+{
+    std::optional<QByteArray> found;
+    Outcome outcome = copyItem(service, account, &found);
+    if (data)
+        *data = std::move(found);
+    return record(outcome.status, outcome.message);
+}
+
+int32_t SecretServiceBackend::remove(const QString& service, const QString& account)
+{
+    Outcome outcome = removeItems(service, account);
+    return record(outcome.status, outcome.message);
+}
+
+QString SecretServiceBackend::messageForStatus(int32_t status) const
+{
+    return m_messages.value(status);
+}
+
+int32_t SecretServiceBackend::record(int32_t status, const QString& message)
+{
+    if (status != statusSuccess && status != statusItemNotFound)
+        m_messages.insert(status, message);
+    return status;
+}
+
+std::shared_ptr<SecretBackend> createSystemSecretBackend()
+{
+    return std::make_shared<SecretServiceBackend>(QStringLiteral("Tidewick PostHog API key"));
+}
+
+} // namespace tidewick

@@ -1,0 +1,38 @@
+#pragma once
+
+// The freedesktop Secret Service (GNOME Keyring, KWallet) through libsecret's synchronous calls. An item
+// carries the attributes "service" and "account", so the desktop's keyring tools find it too
+// (`secret-tool lookup service S account A`). It never unlocks a collection: a locked collection is
+// reported as statusLocked instead of raising a prompt, and never mistaken for a missing item.
+
+#include "platform/SecretBackend.h"
+
+#include <QHash>
+#include <QString>
+
+namespace tidewick {
+
+class SecretServiceBackend : public SecretBackend
+{
+public:
+    /// A backend that labels the items it creates with `itemLabel` (what keyring tools show).
+    explicit SecretServiceBackend(QString itemLabel);
+
+    int32_t update(const QString& service, const QString& account, const QByteArray& data) override;
+    int32_t add(const QString& service, const QString& account, const QByteArray& data) override;
+    int32_t copyMatching(const QString& service, const QString& account, std::optional<QByteArray>* data) override;
+    int32_t remove(const QString& service, const QString& account) override;
+    QString messageForStatus(int32_t status) const override;
+
+    /// The label given to items this backend creates.
+    const QString& itemLabel() const { return m_itemLabel; }
+
+private:
+    /// Remembers the message of a failure status and passes the status on.
+    int32_t record(int32_t status, const QString& message);
+
+    QString m_itemLabel;
+    QHash<int32_t, QString> m_messages;
+};
+
+} // namespace tidewick

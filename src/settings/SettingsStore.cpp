@@ -1,0 +1,310 @@
+#include "settings/SettingsStore.h"
+
+#include "core/AppAccentColor.h"
+#include "core/AppLandmarkStyle.h"
+#include "platform/LoginItem.h"
+#include "platform/PreferenceDomain.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <utility>
+
+namespace tidewick {
+
+namespace {
+
+const QString kHostKey = QStringLiteral("tidewick.posthog.host");
+const QString kAppsKey = QStringLiteral("tidewick.posthog.apps.v1");
+const QString kAppsBackupKey = QStringLiteral("tidewick.posthog.apps.v1.unreadable");
+const QString kThemeKey = QStringLiteral("tidewick.plaza.theme");
+const QString kPollingKey = QStringLiteral("tidewick.polling.intervalSeconds");
+const QString kCooldownKey = QStringLiteral("tidewick.notch.cooldownSeconds");
+const QString kIgnoredKey = QStringLiteral("tidewick.events.ignored");
+
+const QString kDefaultIgnoredEvents = QStringLiteral("$pageleave, $web_vitals, $identify, $feature_flag_called, $set");
+constexpr double kDefaultPollingIntervalSeconds = 45;
+constexpr double kDefaultInactivityCooldownSeconds = 30;
+
+// Anything not above the lower bound becomes the lower bound, NaN included: a NaN left in place would
+// never compare equal to its own clamp, and the clamp-and-reassign step would not end.
+double clampSeconds(double value, double lower, double upper)
+{
+    if (!(value > lower))
+        return lower;
+    if (value > upper)
+        return upper;
+    return value;
+}
+
+// A stored value of zero, below zero or missing means "never set", which is not the same as "too small".
+double loadSeconds(std::optional<double> stored, double lower, double upper, double fallback)
+{
+    const double value = stored.value_or(0);
+    return value > 0 ? clampSeconds(value, lower, upper) : fallback;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(std::shared_ptr<PreferenceDomain> defaults, KeychainHelper keychain,
+    std::shared_ptr<LoginItem> loginItem, QObject* parent)
+    : QObject(parent)
+    , m_defaults(std::move(defaults))
+    , m_keychain(std::move(keychain))
+    , m_loginItem(std::move(loginItem))
+    , m_logger(QStringLiteral("Settings"))
+    , m_uuidGenerator(&QUuid::createUuid)
+{
+    load();
+}
+
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::load()
+{
+    m_host = m_defaults->string(kHostKey) == rawValue(PostHogHost::eu) ? PostHogHost::eu : PostHogHost::us;
+
+    if (m_defaults->contains(kAppsKey)) {
+        QString reason;
+        if (const std::optional<QByteArray> stored = m_defaults->bytes(kAppsKey)) {
+            if (std::optional<QList<MonitoredApp>> decoded = MonitoredApp::decodeList(*stored, &reason))
+                m_apps = std::move(*decoded);
+            else
+                m_unreadableApps = *stored;
+        } else if (const std::optional<QString> text = m_defaults->string(kAppsKey)) {
+            // A hand edit of the preference file leaves text where the program keeps bytes; keep it too.
+            m_unreadableApps = text->toUtf8();
+            reason = QStringLiteral("the stored value is text, not data");
+        }
+        m_unreadableAppsReason = reason;
+    }
+
+    m_plazaTheme = plazaThemeFromRawValue(m_defaults->string(kThemeKey).value_or(QString()))
+                       .value_or(PlazaTheme::floatingIslands);
+    m_pollingIntervalSeconds = loadSeconds(m_defaults->doubleValue(kPollingKey), minimumPollingIntervalSeconds,
+        maximumPollingIntervalSeconds, kDefaultPollingIntervalSeconds);
+    m_inactivityCooldownSeconds = loadSeconds(m_defaults->doubleValue(kCooldownKey), minimumInactivityCooldownSeconds,
+        maximumInactivityCooldownSeconds, kDefaultInactivityCooldownSeconds);
+    m_ignoredEventsText = m_defaults->string(kIgnoredKey).value_or(kDefaultIgnoredEvents);
+
+    const Result<std::optional<QString>, KeychainError> key = m_keychain.read();
+    if (key.ok())
+        m_apiKey = key.value().value_or(QString());
+    else
+        m_logger.error(QStringLiteral("Failed to load API key from Keychain: ") + key.error().description());
+}
+
+void SettingsStore::setHost(PostHogHost host)
+{
+    if (host != m_host) {
+        m_host = host;
+        Q_EMIT hostChanged(m_host);
+    }
+    m_defaults->setString(kHostKey, rawValue(m_host));
+}
+
+void SettingsStore::setApps(const QList<MonitoredApp>& apps)
+{
+    if (apps != m_apps) {
+        m_apps = apps;
+        Q_EMIT appsChanged(m_apps);
+    }
+    persistApps();
+}
+
+void SettingsStore::setPollingIntervalSeconds(double seconds)
+{
+    if (seconds != m_pollingIntervalSeconds) {
+        m_pollingIntervalSeconds = seconds;
+        Q_EMIT pollingIntervalSecondsChanged(m_pollingIntervalSeconds);
+    }
+    // Observers see the out-of-range value first and the clamped one second, as with any two assignments.
+    const double clamped
+        = clampSeconds(m_pollingIntervalSeconds, minimumPollingIntervalSeconds, maximumPollingIntervalSeconds);
+    if (clamped != m_pollingIntervalSeconds)
+        setPollingIntervalSeconds(clamped);
+    else
+        m_defaults->setDouble(kPollingKey, m_pollingIntervalSeconds);
+}
+
+void SettingsStore::setInactivityCooldownSeconds(double seconds)
+{
+    if (seconds != m_inactivityCooldownSeconds) {
+        m_inactivityCooldownSeconds = seconds;
+        Q_EMIT inactivityCooldownSecondsChanged(m_inactivityCooldownSeconds);
+    }
+    const double clamped
+        = clampSeconds(m_inactivityCooldownSeconds, minimumInactivityCooldownSeconds, maximumInactivityCooldownSeconds);
+    if (clamped != m_inactivityCooldownSeconds)
+        setInactivityCooldownSeconds(clamped);
+    else
+        m_defaults->setDouble(kCooldownKey, m_inactivityCooldownSeconds);
+}
+
+void SettingsStore::setIgnoredEventsText(const QString& text)
+{
+    if (text != m_ignoredEventsText) {
+        m_ignoredEventsText = text;
+        Q_EMIT ignoredEventsTextChanged(m_ignoredEventsText);
+    }
+    m_defaults->setString(kIgnoredKey, m_ignoredEventsText);
+}
+
+void SettingsStore::setApiKey(const QString& key)
+{
+    // Each save is a round trip to the secret store, and may raise the desktop's unlock prompt: only on change.
+    if (key == m_apiKey)
+        return;
+    m_apiKey = key;
+    Q_EMIT apiKeyChanged(m_apiKey);
+    if (const std::optional<KeychainError> error = m_keychain.save(m_apiKey))
+        m_logger.error(QStringLiteral("Failed to save API key to Keychain: ") + error->description());
+}
+
+QList<MonitoredApp> SettingsStore::enabledApps() const
+{
+    QList<MonitoredApp> enabled;
+    for (const MonitoredApp& app : m_apps) {
+        if (app.isEnabled && !app.projectId.trimmed().isEmpty())
+            enabled.append(app);
+    }
+    return enabled;
+}
+
+bool SettingsStore::isConfigured() const
+{
+    return !enabledApps().isEmpty() && !m_apiKey.trimmed().isEmpty();
+}
+
+QString SettingsStore::primaryProjectId() const
+{
+    const QList<MonitoredApp> enabled = enabledApps();
+    if (!enabled.isEmpty())
+        return enabled.first().projectId;
+    return m_apps.isEmpty() ? QString() : m_apps.first().projectId;
+}
+
+QSet<QString> SettingsStore::ignoredEventNames() const
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\n]"));
+    QSet<QString> names;
+    for (const QString& piece : m_ignoredEventsText.split(separators)) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+    return names;
+}
+
+bool SettingsStore::launchAtLogin() const
+{
+    return m_loginItem && m_loginItem->runsFromInstalledLocation() && m_loginItem->isEnabled();
+}
+
+void SettingsStore::setLaunchAtLogin(bool enabled)
+{
+    // A build tree must never register itself: the entry would outlive the build and start a stale copy.
+    if (!m_loginItem || !m_loginItem->runsFromInstalledLocation())
+        return;
+    if (const std::optional<QString> error = m_loginItem->setEnabled(enabled))
+        m_logger.error(QStringLiteral("Failed to update Launch at Login: ") + *error);
+}
+
+MonitoredApp SettingsStore::addApp(const QString& name, const QString& projectId)
+{
+    const qsizetype count = m_apps.size();
+    const QList<AppAccentColor> accents = allAppAccentColors();
+    const QList<AppLandmarkStyle> landmarks = allAppLandmarkStyles();
+
+    MonitoredApp app;
+    // The textual UUID starts with eight hexadecimal digits before its first hyphen.
+    app.id = QStringLiteral("app-") + m_uuidGenerator().toString(QUuid::WithoutBraces).left(8).toLower();
+    app.name = name;
+    app.projectId = projectId;
+    app.hostFilter = QString();
+    app.accent = accents.at(count % accents.size());
+    app.landmark = landmarks.at(count % landmarks.size());
+    app.isEnabled = true;
+
+    m_apps.append(app);
+    persistApps();
+    Q_EMIT appsChanged(m_apps);
+    return app;
+}
+
+int SettingsStore::mergeDiscoveredProjects(const QList<DiscoveredPostHogProject>& projects)
+{
+    // Built once: a project listed twice in one import is added twice, as the import asked.
+    QSet<QString> existing;
+    for (const MonitoredApp& app : m_apps)
+        existing.insert(app.projectId.trimmed());
+
+    int added = 0;
+    for (const DiscoveredPostHogProject& project : projects) {
+        if (existing.contains(project.id))
+            continue;
+        addApp(project.name, project.id);
+        ++added;
+    }
+    return added;
+}
+
+void SettingsStore::removeApp(const QString& id)
+{
+    const qsizetype removed = m_apps.removeIf([&id](const MonitoredApp& app) { return app.id == id; });
+    persistApps();
+    if (removed > 0)
+        Q_EMIT appsChanged(m_apps);
+}
+
+std::optional<MonitoredApp> SettingsStore::app(const QString& id) const
+{
+    for (const MonitoredApp& app : m_apps) {
+        if (app.id == id)
+            return app;
+    }
+    return std::nullopt;
+}
+
+bool SettingsStore::updateApp(const MonitoredApp& app)
+{
+    for (qsizetype i = 0; i < m_apps.size(); ++i) {
+        if (m_apps.at(i).id == app.id) {
+            QList<MonitoredApp> apps = m_apps;
+            apps[i] = app;
+            setApps(apps);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SettingsStore::setUuidGenerator(std::function<QUuid()> generator)
+{
+    m_uuidGenerator = generator ? std::move(generator) : std::function<QUuid()>(&QUuid::createUuid);
+}
+
+void SettingsStore::persistApps()
+{
+    const QByteArray encoded = MonitoredApp::encodeList(m_apps);
+    if (encoded.isEmpty())
+        return;
+    backUpUnreadableApps();
+    m_defaults->setBytes(kAppsKey, encoded);
+}
+
+void SettingsStore::backUpUnreadableApps()
+{
+    if (!m_unreadableApps)
+        return;
+    const QByteArray unreadable = std::exchange(m_unreadableApps, std::nullopt).value();
+    // Empty bytes hold no islands to rescue, and must not replace a backup an earlier run made.
+    if (unreadable.isEmpty())
+        return;
+    m_defaults->setBytes(kAppsBackupKey, unreadable);
+    m_logger.error(QStringLiteral("The stored island list could not be decoded (%1); its %2 bytes were kept under "
+                                  "\"%3\" before the list at \"%4\" was replaced")
+                       .arg(m_unreadableAppsReason, QString::number(unreadable.size()), kAppsBackupKey, kAppsKey));
+}
+
+} // namespace tidewick

@@ -1,0 +1,152 @@
+#pragma once
+
+// Every user setting of the program, observable and written through to the preference domain (the API key
+// to the keychain) on assignment; plus the derived values and island-list operations the client, the
+// notch views and the settings window share.
+
+#include "core/DiscoveredPostHogProject.h"
+#include "core/MonitoredApp.h"
+#include "core/PlazaTheme.h"
+#include "core/PostHogHost.h"
+#include "platform/Logger.h"
+#include "settings/KeychainHelper.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tidewick {
+
+class LoginItem;
+class PreferenceDomain;
+
+class SettingsStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(tidewick::PostHogHost host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QList<tidewick::MonitoredApp> apps READ apps WRITE setApps NOTIFY appsChanged)
+    Q_PROPERTY(tidewick::PlazaTheme plazaTheme READ plazaTheme NOTIFY plazaThemeChanged)
+    Q_PROPERTY(double pollingIntervalSeconds READ pollingIntervalSeconds WRITE setPollingIntervalSeconds NOTIFY
+            pollingIntervalSecondsChanged)
+    Q_PROPERTY(double inactivityCooldownSeconds READ inactivityCooldownSeconds WRITE setInactivityCooldownSeconds NOTIFY
+            inactivityCooldownSecondsChanged)
+    Q_PROPERTY(
+        QString ignoredEventsText READ ignoredEventsText WRITE setIgnoredEventsText NOTIFY ignoredEventsTextChanged)
+    Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
+
+public:
+    static constexpr double minimumPollingIntervalSeconds = 15;
+    static constexpr double maximumPollingIntervalSeconds = 300;
+    static constexpr double minimumInactivityCooldownSeconds = 10;
+    static constexpr double maximumInactivityCooldownSeconds = 300;
+
+    /// Loads every setting from `defaults` and `keychain` without writing anything back; `loginItem` may be
+    /// null on platforms without login items.
+    SettingsStore(std::shared_ptr<PreferenceDomain> defaults, KeychainHelper keychain,
+        std::shared_ptr<LoginItem> loginItem, QObject* parent = nullptr);
+    ~SettingsStore() override;
+
+    /// The service region whose host every request and link uses.
+    PostHogHost host() const { return m_host; }
+    /// Stores the region; notifies only when it changed.
+    void setHost(PostHogHost host);
+
+    /// The islands in the user's order.
+    const QList<MonitoredApp>& apps() const { return m_apps; }
+    /// Replaces and stores the island list; notifies only when it changed.
+    void setApps(const QList<MonitoredApp>& apps);
+
+    /// The diorama's look, read once from the preference domain and never written by the program.
+    PlazaTheme plazaTheme() const { return m_plazaTheme; }
+
+    /// Seconds between polls, within 15 ... 300.
+    double pollingIntervalSeconds() const { return m_pollingIntervalSeconds; }
+    /// Assigns the interval; a value out of range notifies once more with the clamped value that is stored.
+    void setPollingIntervalSeconds(double seconds);
+
+    /// Seconds without visitors before the panel hides, within 10 ... 300.
+    double inactivityCooldownSeconds() const { return m_inactivityCooldownSeconds; }
+    /// Assigns the cooldown; a value out of range notifies once more with the clamped value that is stored.
+    void setInactivityCooldownSeconds(double seconds);
+
+    /// The ignored event names as the user typed them.
+    const QString& ignoredEventsText() const { return m_ignoredEventsText; }
+    /// Stores the text; notifies only when it changed.
+    void setIgnoredEventsText(const QString& text);
+
+    /// The personal API key exactly as typed (the keychain holds it trimmed).
+    const QString& apiKey() const { return m_apiKey; }
+    /// Assigns the key and, only when it changed, saves it to the keychain (blank removes the item).
+    void setApiKey(const QString& key);
+
+    /// The enabled islands with a project id that is not blank, in order.
+    QList<MonitoredApp> enabledApps() const;
+    /// Whether there is an island to poll and an API key that is not blank.
+    bool isConfigured() const;
+    /// The project id of the first enabled island, else of the first island, else empty; untrimmed.
+    QString primaryProjectId() const;
+    /// The names in the ignored text, split at commas and line feeds, trimmed, without empty ones.
+    QSet<QString> ignoredEventNames() const;
+
+    /// Whether the installed program is registered to start at login; asks the platform on every call.
+    bool launchAtLogin() const;
+    /// Registers or unregisters the installed program; does nothing when running from anywhere else.
+    void setLaunchAtLogin(bool enabled);
+
+    /// Appends a new island with a fresh id and the next accent and landmark, stores the list, returns it.
+    MonitoredApp addApp(const QString& name, const QString& projectId);
+    /// Adds an island for each project whose id no island has yet; returns how many were added.
+    int mergeDiscoveredProjects(const QList<DiscoveredPostHogProject>& projects);
+    /// Removes every island with `id` and stores the list, even when none matched.
+    void removeApp(const QString& id);
+    /// The first island with exactly `id`, if any.
+    std::optional<MonitoredApp> app(const QString& id) const;
+    /// Replaces the first island with the same id as `app`; returns false (and writes nothing) when none has.
+    bool updateApp(const MonitoredApp& app);
+
+    /// Replaces the source of random UUIDs behind new island ids (QUuid::createUuid unless set).
+    void setUuidGenerator(std::function<QUuid()> generator);
+
+Q_SIGNALS:
+    void hostChanged(tidewick::PostHogHost host);
+    void appsChanged(const QList<tidewick::MonitoredApp>& apps);
+    /// Declared so views bind the theme like every other property; the program itself never changes it.
+    void plazaThemeChanged(tidewick::PlazaTheme theme);
+    void pollingIntervalSecondsChanged(double seconds);
+    void inactivityCooldownSecondsChanged(double seconds);
+    void ignoredEventsTextChanged(const QString& text);
+    void apiKeyChanged(const QString& key);
+
+private:
+    void load();
+    void persistApps();
+    void backUpUnreadableApps();
+
+    const std::shared_ptr<PreferenceDomain> m_defaults;
+    const KeychainHelper m_keychain;
+    const std::shared_ptr<LoginItem> m_loginItem;
+    const Logger m_logger;
+    std::function<QUuid()> m_uuidGenerator;
+
+    PostHogHost m_host = PostHogHost::us;
+    QList<MonitoredApp> m_apps;
+    PlazaTheme m_plazaTheme = PlazaTheme::floatingIslands;
+    double m_pollingIntervalSeconds = 45;
+    double m_inactivityCooldownSeconds = 30;
+    QString m_ignoredEventsText;
+    QString m_apiKey;
+
+    // The stored island list that could not be decoded at load, kept until it is backed up before the first
+    // write replaces it.
+    std::optional<QByteArray> m_unreadableApps;
+    QString m_unreadableAppsReason;
+};
+
+} // namespace tidewick
