@@ -1,0 +1,96 @@
+#include "client/HogQLQuery.h"
+
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+namespace tidewick {
+
+namespace {
+
+std::string toUtf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::optional<QUrl> strictURL(const QString& text)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+QString liveEventsQueryText(bool withHostFilter)
+{
+    QStringList lines {
+        QStringLiteral("SELECT"),
+        QStringLiteral("    uuid,"),
+        QStringLiteral("    event,"),
+        QStringLiteral("    timestamp,"),
+        QStringLiteral("    distinct_id,"),
+        QStringLiteral("    properties.$pathname,"),
+        QStringLiteral("    properties.$current_url,"),
+        QStringLiteral("    properties.$geoip_country_code,"),
+        QStringLiteral("    properties.$os,"),
+        QStringLiteral("    properties.$device_type,"),
+        QStringLiteral("    properties.$session_id,"),
+        QStringLiteral("    person_id"),
+        QStringLiteral("FROM events"),
+        QStringLiteral("WHERE timestamp > now() - INTERVAL 5 MINUTE"),
+        QStringLiteral("  AND coalesce(properties.$virt_is_bot, false) = false"),
+    };
+    if (withHostFilter)
+        lines << QStringLiteral("          AND properties.$host = {host}");
+    lines << QStringLiteral("ORDER BY timestamp DESC") << QStringLiteral("LIMIT 25");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString hostFilterValue(const QString& rawFilter)
+{
+    // Quotes are dropped rather than escaped: a host name never holds one, and a filter saved with
+    // quotes around it keeps matching the host it always matched.
+    return rawFilter.trimmed().remove(QLatin1Char('\''));
+}
+
+QByteArray encodeLiveEventsBody(const MonitoredApp& app)
+{
+    const QString filter = hostFilterValue(app.hostFilter);
+    const bool withFilter = !filter.isEmpty();
+
+    nlohmann::json query = {
+        {"kind", "HogQLQuery"},
+        {"query", toUtf8(liveEventsQueryText(withFilter))},
+    };
+    if (withFilter)
+        query["values"] = {{"host", toUtf8(filter)}};
+
+    const nlohmann::json body = {
+        {"query", std::move(query)},
+        {"name", toUtf8(QStringLiteral("TidewickLiveEvents-") + app.id)},
+        // The service otherwise answers repeated identical queries from a cache that lags behind.
+        {"refresh", "force_blocking"},
+    };
+    // The replace handler keeps dump() from throwing, whatever bytes the settings text turned into.
+    const std::string encoded = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size()));
+}
+
+std::optional<QUrl> liveEventsURL(PostHogHost host, const QString& trimmedProjectId)
+{
+    // "." and ".." would survive percent-encoding as path navigation, and an empty id leaves no segment.
+    if (trimmedProjectId.isEmpty() || trimmedProjectId == QLatin1String(".") || trimmedProjectId == QLatin1String(".."))
+        return std::nullopt;
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(trimmedProjectId));
+    return strictURL(QStringLiteral("https://") + rawValue(host) + QStringLiteral("/api/projects/") + segment
+        + QStringLiteral("/query/"));
+}
+
+std::optional<QUrl> projectsURL(PostHogHost host)
+{
+    return strictURL(QStringLiteral("https://") + rawValue(host) + QStringLiteral("/api/projects/?limit=50"));
+}
+
+} // namespace tidewick

@@ -1,0 +1,34 @@
+#pragma once
+
+// The live-events request of one island: the HogQL text, its JSON body and the endpoint URLs.
+// The host filter travels as a query placeholder value and the project id as one escaped path
+// segment, so no setting can change the query or the path it is sent to.
+
+#include "core/MonitoredApp.h"
+#include "core/PostHogHost.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace tidewick {
+
+/// The HogQL text of the live-events query, with the "{host}" placeholder line when `withHostFilter` is set.
+QString liveEventsQueryText(bool withHostFilter);
+
+/// The host filter as sent: trimmed of white space and line breaks, with every single quote removed.
+QString hostFilterValue(const QString& rawFilter);
+
+/// The compact JSON body of the live-events query for `app`: "query" {"kind", "query", "values"?}, "name", "refresh".
+QByteArray encodeLiveEventsBody(const MonitoredApp& app);
+
+/// "https://<host>/api/projects/<id>/query/" with the id as one percent-encoded segment; no value when
+/// the id cannot be one segment (empty, "." or "..").
+std::optional<QUrl> liveEventsURL(PostHogHost host, const QString& trimmedProjectId);
+
+/// "https://<host>/api/projects/?limit=50", the first page of the account's projects.
+std::optional<QUrl> projectsURL(PostHogHost host);
+
+} // namespace tidewick

@@ -1,0 +1,56 @@
+#include "client/PostHogClientError.h"
+
+#include <utility>
+
+namespace tidewick {
+
+PostHogClientError PostHogClientError::rateLimited(int retryAfterSeconds)
+{
+    PostHogClientError error(Kind::rateLimited);
+    error.m_retryAfterSeconds = retryAfterSeconds;
+    return error;
+}
+
+PostHogClientError PostHogClientError::httpError(int statusCode, QString message)
+{
+    PostHogClientError error(Kind::httpError);
+    error.m_statusCode = statusCode;
+    error.m_message = std::move(message);
+    return error;
+}
+
+PostHogClientError PostHogClientError::decodingError(QString message)
+{
+    PostHogClientError error(Kind::decodingError);
+    error.m_message = std::move(message);
+    return error;
+}
+
+PostHogClientError PostHogClientError::missingConfiguration()
+{
+    return PostHogClientError(Kind::missingConfiguration);
+}
+
+PostHogClientError PostHogClientError::invalidURL()
+{
+    return PostHogClientError(Kind::invalidURL);
+}
+
+QString PostHogClientError::description() const
+{
+    switch (m_kind) {
+    case Kind::rateLimited:
+        return QStringLiteral("PostHog rate limit reached. Backing off for %1s.").arg(m_retryAfterSeconds);
+    case Kind::httpError:
+        return QStringLiteral("HTTP %1: ").arg(m_statusCode) + m_message;
+    case Kind::decodingError:
+        return QStringLiteral("Invalid HogQL response: ") + m_message;
+    case Kind::missingConfiguration:
+        return QStringLiteral("Project ID and Personal API Key are required.");
+    case Kind::invalidURL:
+        return QStringLiteral("Could not construct a valid PostHog query URL.");
+    }
+    return {};
+}
+
+} // namespace tidewick

@@ -1,0 +1,59 @@
+#pragma once
+
+// The failures of the PostHog client. Each case carries a fixed, user-visible description that the
+// status line and the settings window show as they are.
+
+#include <QString>
+
+namespace tidewick {
+
+class PostHogClientError
+{
+public:
+    enum class Kind
+    {
+        rateLimited,
+        httpError,
+        decodingError,
+        missingConfiguration,
+        invalidURL
+    };
+
+    /// The service answered 429; `retryAfterSeconds` is the wait the service asked for (already adjusted by the
+    /// caller).
+    static PostHogClientError rateLimited(int retryAfterSeconds);
+    /// The service answered a status outside 200…299 other than 429, with the body text as message.
+    static PostHogClientError httpError(int statusCode, QString message);
+    /// The answer could not be read; the message says why.
+    static PostHogClientError decodingError(QString message);
+    /// The project id or the API key is empty after trimming.
+    static PostHogClientError missingConfiguration();
+    /// No valid request URL could be built.
+    static PostHogClientError invalidURL();
+
+    /// Which failure this is.
+    Kind kind() const { return m_kind; }
+    /// The wait of a `rateLimited` error in seconds; 0 for every other kind.
+    int retryAfterSeconds() const { return m_retryAfterSeconds; }
+    /// The HTTP status of an `httpError`; 0 for every other kind.
+    int statusCode() const { return m_statusCode; }
+    /// The message of an `httpError` or a `decodingError`; empty for every other kind.
+    const QString& message() const { return m_message; }
+
+    /// The user-visible text of the error.
+    QString description() const;
+
+    bool operator==(const PostHogClientError&) const = default;
+
+private:
+    explicit PostHogClientError(Kind kind)
+        : m_kind(kind)
+    { }
+
+    Kind m_kind;
+    int m_retryAfterSeconds = 0;
+    int m_statusCode = 0;
+    QString m_message;
+};
+
+} // namespace tidewick

@@ -1,0 +1,69 @@
+#include "client/ProjectsResponse.h"
+
+#include "client/HogQLResponse.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+
+namespace tidewick {
+
+namespace {
+
+using Projects = QList<DiscoveredPostHogProject>;
+
+Result<Projects, QString> failure(const QString& message)
+{
+    return Result<Projects, QString>::failure(message);
+}
+
+std::optional<std::int64_t> integerId(const nlohmann::json& value)
+{
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<Projects, QString> decodeProjectsResponse(const QByteArray& body)
+{
+    const auto document = parseJsonDocument(body);
+    if (!document)
+        return failure(document.error());
+    const nlohmann::json& root = document.value();
+    if (!root.is_object())
+        return failure(QStringLiteral("The answer is not a JSON object."));
+    const auto results = root.find("results");
+    if (results == root.end())
+        return failure(QStringLiteral("The key \"results\" is missing."));
+    if (!results->is_array())
+        return failure(QStringLiteral("\"results\" is not an array of projects."));
+
+    Projects projects;
+    projects.reserve(static_cast<qsizetype>(results->size()));
+    for (const auto& item : *results) {
+        const qsizetype index = projects.size();
+        if (!item.is_object())
+            return failure(QStringLiteral("\"results\"[%1] is not an object.").arg(index));
+        const auto id = item.find("id");
+        const std::optional<std::int64_t> number = id == item.end() ? std::nullopt : integerId(*id);
+        if (!number)
+            return failure(QStringLiteral("\"results\"[%1] has no 64-bit integer \"id\".").arg(index));
+        const auto name = item.find("name");
+        if (name == item.end() || !name->is_string())
+            return failure(QStringLiteral("\"results\"[%1] has no string \"name\".").arg(index));
+        const auto& text = name->get_ref<const std::string&>();
+        projects.append(DiscoveredPostHogProject {
+            QString::number(*number), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
+    }
+    return Result<Projects, QString>::success(std::move(projects));
+}
+
+} // namespace tidewick

@@ -1,0 +1,31 @@
+#pragma once
+
+// The checks a reply of the service goes through before its body is decoded, as pure functions of
+// what the transport delivered, so that every status and header case can be tested without a server.
+
+#include "client/PostHogClientError.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace tidewick {
+
+/// The error of a live-events reply, or no value for a 2xx reply whose body is to be decoded; a 429
+/// reports the trimmed "Retry-After" integer (60 when absent or unreadable), never less than 15.
+std::optional<PostHogClientError> queryReplyError(
+    bool hasHttpStatus, int statusCode, const std::optional<QByteArray>& retryAfter, const QByteArray& body);
+
+/// The error of a project-list reply, or no value for a 2xx reply; "Retry-After" is read as received
+/// (60 when absent or unreadable, no lower bound) and an undecodable body reads "Check API key scopes".
+std::optional<PostHogClientError> projectsReplyError(
+    bool hasHttpStatus, int statusCode, const std::optional<QByteArray>& retryAfter, const QByteArray& body);
+
+/// A "Retry-After" value as a decimal integer with an optional sign; values past the int range are
+/// clamped to it. No value for anything else, including surrounding white space.
+std::optional<int> parseRetryAfterInteger(const QByteArray& text);
+
+/// The first 200 bytes of `body` as text when they are valid UTF-8, otherwise no value.
+std::optional<QString> httpErrorMessage(const QByteArray& body);
+
+} // namespace tidewick

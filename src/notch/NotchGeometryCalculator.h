@@ -1,0 +1,44 @@
+#pragma once
+
+// Where the notch panel sits and how large it is in each state: pure arithmetic over the measurements
+// of one screen, in the y-up screen space (points, origin at the bottom-left of the primary screen).
+
+#include "core/NotchGeometry.h"
+#include "core/NotchState.h"
+#include "core/Rect.h"
+#include "platform/ScreenInfo.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace tidewick {
+
+class NotchGeometryCalculator
+{
+public:
+    /// Width of each wing of the compact bar beside the notch.
+    static constexpr double compactWingWidth = 120;
+    /// Minimum width of the expanded panel.
+    static constexpr double expandedWidth = 410;
+    /// Height of the expanded panel.
+    static constexpr double expandedHeight = 380;
+
+    /// The geometry used when no screen is known, and the window model's first value.
+    static NotchGeometry fallbackGeometry();
+
+    /// The first screen with a camera housing, else the main screen, else the first screen, else none.
+    static std::optional<ScreenInfo> preferredScreen(
+        const QList<ScreenInfo>& screens, std::optional<qsizetype> mainScreenIndex);
+
+    /// Measures the notch of `screen`, or substitutes a notch-like size on a screen without one.
+    static NotchGeometry computeGeometry(const std::optional<ScreenInfo>& screen);
+
+    /// The line the panel hangs from: the screen's top around a real notch, else just below the top bar.
+    static double topEdge(const NotchGeometry& geometry);
+
+    /// The panel's frame for `state`, centred on the screen and hanging from topEdge().
+    static Rect frame(NotchState state, const NotchGeometry& geometry);
+};
+
+} // namespace tidewick

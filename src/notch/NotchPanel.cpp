@@ -1,0 +1,86 @@
+#include "notch/NotchPanel.h"
+
+#include "platform/FloatingPanel.h"
+#include "platform/ScreenProvider.h"
+
+#include <QResizeEvent>
+
+namespace tidewick {
+
+NotchPanel::NotchPanel(const ScreenProvider* screens)
+    : QWidget(nullptr, FloatingPanel::windowFlags())
+    , m_screens(screens)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Tidewick"));
+    // The native window has to exist before FloatingPanel can drive it.
+    winId();
+    m_floating = std::make_unique<FloatingPanel>(windowHandle());
+}
+
+NotchPanel::~NotchPanel() = default;
+
+void NotchPanel::setContentWidget(QWidget* content)
+{
+    if (content == m_content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (!content)
+        return;
+    content->setParent(this);
+    content->setGeometry(rect());
+    content->show();
+}
+
+void NotchPanel::setFrame(const Rect& frame)
+{
+    setGeometry(m_screens->toQtGeometry(QRectF(frame.x, frame.y, frame.width, frame.height)));
+    m_floating->fitInputRegion();
+}
+
+Rect NotchPanel::frame() const
+{
+    const QRectF yUp = m_screens->fromQtGeometry(geometry());
+    return Rect {yUp.x(), yUp.y(), yUp.width(), yUp.height()};
+}
+
+void NotchPanel::setAcceptsMouseEvents(bool accepts)
+{
+    m_floating->setAcceptsMouseEvents(accepts);
+}
+
+bool NotchPanel::acceptsMouseEvents() const
+{
+    return m_floating->acceptsMouseEvents();
+}
+
+void NotchPanel::orderFront()
+{
+    if (!isVisible()) {
+        // A hidden widget hands its geometry to the window only when it is shown.
+        show();
+        m_floating->fitInputRegion();
+    }
+    m_floating->orderFront();
+}
+
+void NotchPanel::raiseIfVisible()
+{
+    if (isVisible())
+        m_floating->orderFront();
+}
+
+void NotchPanel::resizeEvent(QResizeEvent* event)
+{
+    // Filled by hand rather than by a layout: a layout would impose the content's minimum size on the
+    // window, and the idle panel is smaller than any content wants to be.
+    if (m_content)
+        m_content->setGeometry(QRect(QPoint(0, 0), event->size()));
+    QWidget::resizeEvent(event);
+}
+
+} // namespace tidewick

@@ -1,0 +1,61 @@
+#pragma once
+
+// The notch panel itself: a transparent, frameless top-level widget that hosts the notch view and is
+// placed by y-up frames. It never becomes the active window, so clicking it leaves the keyboard focus
+// where it was; the window-system side (stacking, click-through) is FloatingPanel's.
+
+#include "core/Rect.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace tidewick {
+
+class FloatingPanel;
+class ScreenProvider;
+
+class NotchPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// Creates the native window at once, hidden and ignoring the mouse; `screens` must outlive it.
+    explicit NotchPanel(const ScreenProvider* screens);
+    ~NotchPanel() override;
+
+    /// Shows `content` filling the whole panel; the panel takes ownership and drops the previous content.
+    void setContentWidget(QWidget* content);
+
+    /// The hosted content, if any.
+    QWidget* contentWidget() const { return m_content; }
+
+    /// Moves and resizes the panel to a y-up frame at once.
+    void setFrame(const Rect& frame);
+
+    /// The panel's current frame in y-up points.
+    Rect frame() const;
+
+    /// Whether clicks land on the panel (true) or pass through to what lies below (false).
+    void setAcceptsMouseEvents(bool accepts);
+
+    /// Whether clicks currently land on the panel.
+    bool acceptsMouseEvents() const;
+
+    /// Shows the panel if it is hidden and puts it above every other window, without activating it.
+    void orderFront();
+
+    /// Puts the panel above every other window again if it is showing; never shows it.
+    void raiseIfVisible();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    const ScreenProvider* m_screens;
+    std::unique_ptr<FloatingPanel> m_floating;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace tidewick

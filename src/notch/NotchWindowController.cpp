@@ -1,0 +1,168 @@
+#include "notch/NotchWindowController.h"
+
+#include "client/PostHogClient.h"
+#include "notch/NotchGeometryCalculator.h"
+#include "notch/NotchPanel.h"
+#include "notch/NotchWindowModel.h"
+#include "platform/EscapeKeyFilter.h"
+#include "platform/FloatingPanel.h"
+#include "platform/OutsideClickMonitor.h"
+#include "platform/Scheduler.h"
+#include "platform/ScreenProvider.h"
+
+#include <QPointer>
+#include <QPointF>
+
+namespace tidewick {
+
+namespace {
+
+QString fixed(double value)
+{
+    return QString::asprintf("%f", value);
+}
+
+bool contains(const Rect& rect, const QPointF& point)
+{
+    return point.x() >= rect.minX() && point.x() < rect.maxX() && point.y() >= rect.minY() && point.y() < rect.maxY();
+}
+
+} // namespace
+
+NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* scheduler, ScreenProvider* screens,
+    OutsideClickMonitor* clickMonitor, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_scheduler(scheduler)
+    , m_screens(screens)
+    , m_windowModel(new NotchWindowModel(this))
+    , m_logger(QStringLiteral("NotchWindow"))
+    , m_clickMonitor(clickMonitor)
+    , m_escapeFilter(new EscapeKeyFilter(this))
+{
+    setupPanel();
+
+    if (m_clickMonitor)
+        connect(m_clickMonitor, &OutsideClickMonitor::buttonPressed, this, &NotchWindowController::checkOutsideClick);
+    connect(
+        m_escapeFilter, &EscapeKeyFilter::escapePressed, this, [this] { m_client->collapseFromOutsideInteraction(); });
+    connect(m_screens, &ScreenProvider::screensChanged, this, [this] {
+        updateGeometry();
+        applyPanelLayout(m_client->notchState());
+    });
+
+    QPointer<NotchWindowController> self(this);
+    m_client->setOnNotchStateChange([self](NotchState state) {
+        if (self)
+            self->applyPanelLayout(state);
+    });
+}
+
+NotchWindowController::~NotchWindowController()
+{
+    m_shrinkTask.cancel();
+    removeDismissMonitors();
+}
+
+void NotchWindowController::setupPanel()
+{
+    measureScreen();
+    m_panel = std::make_unique<NotchPanel>(m_screens);
+    m_panel->setFrame(NotchGeometryCalculator::frame(NotchState::idle, m_windowModel->geometry()));
+    if (!FloatingPanel::canBeTransparent())
+        m_logger.info(QStringLiteral("No compositing manager is running: the notch panel's rounded corners cannot be "
+                                     "transparent and show black."));
+}
+
+void NotchWindowController::setContentWidget(QWidget* content)
+{
+    m_panel->setContentWidget(content);
+}
+
+void NotchWindowController::measureScreen()
+{
+    const auto screen = NotchGeometryCalculator::preferredScreen(m_screens->screens(), m_screens->mainScreenIndex());
+    m_windowModel->setGeometry(NotchGeometryCalculator::computeGeometry(screen));
+}
+
+void NotchWindowController::updateGeometry()
+{
+    measureScreen();
+    const NotchGeometry geometry = m_windowModel->geometry();
+    m_logger.debug(QStringLiteral("Updated notch geometry: hasNotch=%1 width=%2 height=%3")
+                       .arg(geometry.hasHardwareNotch ? QStringLiteral("true") : QStringLiteral("false"),
+                           fixed(geometry.notchWidth), fixed(geometry.notchHeight)));
+}
+
+void NotchWindowController::applyPanelLayout(NotchState state)
+{
+    if (!m_panel)
+        return;
+    m_shrinkTask.cancel();
+    measureScreen();
+    const Rect target = NotchGeometryCalculator::frame(state, m_windowModel->geometry());
+
+    switch (state) {
+    case NotchState::expanded:
+        m_panel->setAcceptsMouseEvents(true);
+        m_panel->setFrame(target);
+        m_panel->orderFront();
+        removeDismissMonitors();
+        installDismissMonitors();
+        break;
+    case NotchState::compact:
+        removeDismissMonitors();
+        m_panel->setAcceptsMouseEvents(true);
+        m_panel->orderFront();
+        if (m_panel->frame().height > target.height)
+            shrinkLater(target, state);
+        else
+            m_panel->setFrame(target);
+        break;
+    case NotchState::idle:
+        removeDismissMonitors();
+        m_panel->setAcceptsMouseEvents(false);
+        // The panel stays ordered in: idle only makes it notch-sized and transparent to the mouse.
+        m_panel->raiseIfVisible();
+        shrinkLater(target, state);
+        break;
+    }
+}
+
+void NotchWindowController::shrinkLater(const Rect& target, NotchState state)
+{
+    QPointer<NotchWindowController> self(this);
+    m_shrinkTask = m_scheduler->schedule(shrinkDelaySeconds, [self, target, state] {
+        if (self && self->m_panel && self->m_client->notchState() == state)
+            self->m_panel->setFrame(target);
+    });
+}
+
+void NotchWindowController::installDismissMonitors()
+{
+    // A monitor the platform refuses simply stays off; Escape still works then.
+    if (m_clickMonitor)
+        m_clickMonitor->start();
+    m_escapeFilter->setEnabled(true);
+    m_dismissMonitorsInstalled = true;
+}
+
+void NotchWindowController::removeDismissMonitors()
+{
+    if (m_clickMonitor)
+        m_clickMonitor->stop();
+    m_escapeFilter->setEnabled(false);
+    m_dismissMonitorsInstalled = false;
+}
+
+void NotchWindowController::checkOutsideClick()
+{
+    // The monitor reports presses from the event loop, after the click was dispatched, so the pointer
+    // has not moved far; a press inside the panel is the panel's own business.
+    if (!m_panel || !m_dismissMonitorsInstalled)
+        return;
+    if (!contains(m_panel->frame(), m_screens->pointerLocation()))
+        m_client->collapseFromOutsideInteraction();
+}
+
+} // namespace tidewick

@@ -1,0 +1,86 @@
+#pragma once
+
+// Keeps the notch panel in step with the client's notch state: on every state change it re-measures
+// the screen, moves and resizes the panel, switches click-through on or off, and while the panel is
+// expanded it collapses it on a click outside or on Escape. It also follows screen reconfiguration.
+// One instance lives as long as the program.
+
+#include "core/NotchState.h"
+#include "core/Rect.h"
+#include "platform/Logger.h"
+#include "platform/TaskHandle.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QWidget;
+
+namespace tidewick {
+
+class EscapeKeyFilter;
+class NotchPanel;
+class NotchWindowModel;
+class OutsideClickMonitor;
+class PostHogClient;
+class Scheduler;
+class ScreenProvider;
+
+class NotchWindowController : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Seconds a shrinking panel keeps its larger frame, so the view's collapse animation can play in it.
+    static constexpr double shrinkDelaySeconds = 0.36;
+
+    /// Creates the (hidden, idle-sized) panel and becomes the client's state listener. The client, the
+    /// scheduler, the screens and the click monitor must outlive the controller; `clickMonitor` may be
+    /// null, and then only Escape dismisses the expanded panel.
+    NotchWindowController(PostHogClient* client, Scheduler* scheduler, ScreenProvider* screens,
+        OutsideClickMonitor* clickMonitor, QObject* parent = nullptr);
+    /// Stops the pending shrink and the dismiss monitors, and closes the panel.
+    ~NotchWindowController() override;
+
+    /// The observable geometry the notch view sizes itself by.
+    NotchWindowModel* windowModel() const { return m_windowModel; }
+
+    /// The panel, for the shell to bring to the front once at launch.
+    NotchPanel* panel() const { return m_panel.get(); }
+
+    /// Hosts `content` (the notch view) filling the panel; the panel takes ownership.
+    void setContentWidget(QWidget* content);
+
+    /// Re-measures the preferred screen into the window model and logs the measurement.
+    void updateGeometry();
+
+    /// Moves, resizes and arms the panel for `state`: growing at once, shrinking after shrinkDelaySeconds.
+    void applyPanelLayout(NotchState state);
+
+    /// Whether the outside-click and Escape monitors are installed (only while expanded).
+    bool hasDismissMonitors() const { return m_dismissMonitorsInstalled; }
+
+    /// The pending delayed shrink, if one was started; empty otherwise.
+    TaskHandle shrinkTask() const { return m_shrinkTask; }
+
+private:
+    void setupPanel();
+    void measureScreen();
+    void installDismissMonitors();
+    void removeDismissMonitors();
+    void checkOutsideClick();
+    void shrinkLater(const Rect& target, NotchState state);
+
+    PostHogClient* m_client;
+    Scheduler* m_scheduler;
+    ScreenProvider* m_screens;
+    NotchWindowModel* m_windowModel;
+    Logger m_logger;
+    std::unique_ptr<NotchPanel> m_panel;
+    OutsideClickMonitor* m_clickMonitor;
+    EscapeKeyFilter* m_escapeFilter;
+    TaskHandle m_shrinkTask;
+    bool m_dismissMonitorsInstalled = false;
+};
+
+} // namespace tidewick

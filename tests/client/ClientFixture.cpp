@@ -1,0 +1,60 @@
+#include "client/ClientFixture.h"
+
+#include "settings/KeychainHelper.h"
+
+namespace tidewick::test {
+
+ClientFixture::ClientFixture()
+    : m_settings(m_preferences,
+        KeychainHelper(QStringLiteral("dev.tidewick.test"), QStringLiteral("posthog-personal-api-key"), m_secrets),
+        nullptr)
+    , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake)
+{
+    m_client.setOnNotchStateChange([this](NotchState state) {
+        // The listener must see the new value already in place.
+        EXPECT_EQ(m_client.notchState(), state);
+        m_heardStates.push_back(state);
+    });
+}
+
+PostHogEvent ClientFixture::event(
+    const QString& uuid, const QString& visitor, double secondsAgo, const QString& appId) const
+{
+    PostHogEvent e;
+    e.id = appId + QLatin1Char(':') + uuid;
+    e.appId = appId;
+    e.appName = QStringLiteral("Shop");
+    e.projectId = QStringLiteral("101");
+    e.eventName = QStringLiteral("$pageview");
+    e.timestamp = m_clock.now() - secondsToDuration(secondsAgo);
+    e.distinctId = appId + QLatin1Char(':') + visitor;
+    return e;
+}
+
+MonitoredApp ClientFixture::island(const QString& id, const QString& projectId, const QString& hostFilter)
+{
+    MonitoredApp app;
+    app.id = id;
+    app.name = QStringLiteral("Island ") + id;
+    app.projectId = projectId;
+    app.hostFilter = hostFilter;
+    app.isEnabled = true;
+    return app;
+}
+
+void ClientFixture::arriveOneVisitor()
+{
+    m_client.ingest({event(QStringLiteral("first"), QStringLiteral("v1"), 0)}, false);
+    ASSERT_EQ(m_client.notchState(), NotchState::compact);
+    ASSERT_EQ(m_client.activeUserCount(), 1);
+}
+
+QStringList ClientFixture::idsOf(const QList<PostHogEvent>& events)
+{
+    QStringList ids;
+    for (const PostHogEvent& e : events)
+        ids << e.id;
+    return ids;
+}
+
+} // namespace tidewick::test

@@ -1,0 +1,141 @@
+// The project list and the connection test against the stand-in.
+
+#include "client/SimFixture.h"
+
+#include "client/ProjectsResponse.h"
+
+namespace tidewick::test {
+namespace {
+
+using Discovery = SimFixture;
+using ConnectionTest = SimFixture;
+
+PostHogClient::ProjectsResult discover(PostHogClient& client)
+{
+    std::optional<PostHogClient::ProjectsResult> result;
+    client.discoverProjects([&result](PostHogClient::ProjectsResult r) { result = std::move(r); });
+    EXPECT_TRUE(waitFor([&result] { return result.has_value(); }));
+    return result.value_or(PostHogClient::ProjectsResult::failure(PostHogClientError::invalidURL()));
+}
+
+PostHogClient::ConnectionTestOutcome testConnection(PostHogClient& client)
+{
+    std::optional<PostHogClient::ConnectionTestOutcome> result;
+    client.testConnection([&result](PostHogClient::ConnectionTestOutcome r) { result = std::move(r); });
+    EXPECT_TRUE(waitFor([&result] { return result.has_value(); }));
+    return result.value_or(PostHogClient::ConnectionTestOutcome::failure(PostHogClientError::invalidURL()));
+}
+
+TEST_F(Discovery, ListsTheProjectsTheKeyCanSeeInTheAnswersOrder)
+{
+    addProject(12345, "Zeta");
+    const auto result = discover(m_client);
+    ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+    EXPECT_EQ(result.value(),
+        (QList<DiscoveredPostHogProject> {{QStringLiteral("101"), QStringLiteral("Shop")},
+            {QStringLiteral("202"), QStringLiteral("Blog")}, {QStringLiteral("12345"), QStringLiteral("Zeta")}}));
+
+    const auto requests = m_sim.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().method, "GET");
+    EXPECT_EQ(requests.front().target, "/api/projects/?limit=50");
+    EXPECT_EQ(requests.front().header("Authorization"), "Bearer " + apiKey.toStdString());
+    EXPECT_EQ(requests.front().header("Content-Type"), std::nullopt);
+    EXPECT_TRUE(requests.front().body.empty());
+}
+
+TEST_F(Discovery, MapsEveryFailure)
+{
+    const std::string nullName = R"({"results": [{"id": 1, "name": null}]})";
+    struct Case
+    {
+        const char* name;
+        sim::SimFault fault;
+        PostHogClientError expected;
+    };
+    const std::vector<Case> cases {
+        {"401 with an empty body", sim::SimFault::raw(401, ""), PostHogClientError::httpError(401, QString())},
+        {"retry after 5 stays 5", sim::SimFault::throttled("5"), PostHogClientError::rateLimited(5)},
+        {"retry after not a number", sim::SimFault::throttled("soon"), PostHogClientError::rateLimited(60)},
+        {"body that is not UTF-8", sim::SimFault::raw(403, "\xc3\x28"),
+            PostHogClientError::httpError(403, QStringLiteral("Check API key scopes"))},
+        {"a project without a name", sim::SimFault::raw(200, nullName),
+            PostHogClientError::decodingError(decodeProjectsResponse(QByteArray::fromStdString(nullName)).error())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sim.queueFault(c.fault);
+        const auto result = discover(m_client);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), c.expected);
+    }
+    EXPECT_EQ(PostHogClientError::httpError(401, QString()).description(), QStringLiteral("HTTP 401: "));
+
+    m_sim.queueFault(sim::SimFault::dropped());
+    const auto dropped = discover(m_client);
+    ASSERT_FALSE(dropped.ok());
+    EXPECT_EQ(dropped.error().kind(), PostHogClientError::Kind::decodingError);
+    EXPECT_FALSE(dropped.error().message().isEmpty()) << "carries the transport's own description";
+}
+
+TEST_F(Discovery, BlankKeySendsNothing)
+{
+    m_settings.setApiKey(QStringLiteral("  \n"));
+    watchBoth();
+    for (const bool testingConnection : {false, true}) {
+        const PostHogClientError error
+            = testingConnection ? testConnection(m_client).error() : discover(m_client).error();
+        EXPECT_EQ(error, PostHogClientError::missingConfiguration());
+    }
+    EXPECT_TRUE(m_sim.requests().empty());
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::unconfigured());
+}
+
+TEST_F(ConnectionTest, CountsIslandsAndEventsAndIngestsThem)
+{
+    watchBoth();
+    m_sim.setStickyFault(sim::SimFault::serviceError(403), shopProject);
+    addSimEvent(blogProject, "reader-1", 3);
+    addSimEvent(blogProject, "reader-2", 2);
+
+    const auto result = testConnection(m_client);
+    ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+    EXPECT_EQ(result.value(), (ConnectionTestResult {2, 2}));
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::connected(m_clock.now()));
+    EXPECT_EQ(m_client.events().size(), 2);
+
+    // Counted before the ingest drops what it already knows.
+    EXPECT_EQ(testConnection(m_client).value(), (ConnectionTestResult {2, 2}));
+    EXPECT_EQ(m_client.pulseToken(), 1);
+}
+
+TEST_F(ConnectionTest, ReportsTheFailureAndLeavesTheBackOffAlone)
+{
+    watchBoth();
+    struct Case
+    {
+        const char* name;
+        sim::SimFault fault;
+        PostHogClientError::Kind kind;
+    };
+    const std::vector<Case> cases {
+        {"every island refuses the key", sim::SimFault::serviceError(403), PostHogClientError::Kind::httpError},
+        {"rate limited", sim::SimFault::throttled("30"), PostHogClientError::Kind::rateLimited},
+        {"connections dropped", sim::SimFault::dropped(), PostHogClientError::Kind::decodingError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sim.setStickyFault(c.fault);
+        const auto result = testConnection(m_client);
+        m_sim.clearFaults();
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind(), c.kind);
+        EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(result.error().description()));
+        EXPECT_EQ(m_client.consecutiveRateLimits(), 0);
+        EXPECT_EQ(m_client.rateLimitedUntil(), std::nullopt);
+    }
+    EXPECT_TRUE(m_client.connectionStatus().message().startsWith(QStringLiteral("Invalid HogQL response: ")));
+}
+
+} // namespace
+} // namespace tidewick::test

@@ -1,0 +1,235 @@
+// Presence and the notch panel's state machine, on virtual time.
+
+#include "client/ClientFixture.h"
+
+#include <QSignalSpy>
+
+namespace tidewick::test {
+namespace {
+
+using Presence = ClientFixture;
+
+TEST_F(Presence, ActivityWindowIncludesItsEdgeAndLatestEventFallsBackToTheKeptList)
+{
+    EXPECT_EQ(m_client.latestEvent(), std::nullopt);
+
+    m_client.ingest({event(QStringLiteral("edge"), QStringLiteral("v1"), 300.0),
+                        event(QStringLiteral("past"), QStringLiteral("v2"), 300.001)},
+        false);
+    EXPECT_EQ(idsOf(m_client.activeEvents()), QStringList {QStringLiteral("app-1:edge")});
+    EXPECT_EQ(m_client.activeUserCount(), 1);
+    EXPECT_EQ(m_client.latestEvent()->id, QStringLiteral("app-1:edge"));
+
+    m_clock.advance(1);
+    EXPECT_TRUE(m_client.activeEvents().isEmpty());
+    EXPECT_EQ(m_client.latestEvent()->id, QStringLiteral("app-1:edge"));
+}
+
+TEST_F(Presence, CountsDistinctVisitorsPerIsland)
+{
+    struct Case
+    {
+        const char* name;
+        QList<PostHogEvent> events;
+        int expected;
+    };
+    const std::vector<Case> cases {
+        {"two of three events by one visitor",
+            {event(QStringLiteral("a"), QStringLiteral("v1"), 1), event(QStringLiteral("b"), QStringLiteral("v1"), 2),
+                event(QStringLiteral("c"), QStringLiteral("v2"), 3)},
+            2},
+        {"one person on two islands",
+            {event(QStringLiteral("a"), QStringLiteral("v1"), 1, QStringLiteral("app-1")),
+                event(QStringLiteral("a"), QStringLiteral("v1"), 1, QStringLiteral("app-2"))},
+            2},
+        {"a visitor seen only before the window",
+            {event(QStringLiteral("a"), QStringLiteral("v1"), 10),
+                event(QStringLiteral("b"), QStringLiteral("v2"), 301)},
+            1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+        client.ingest(c.events, false);
+        EXPECT_EQ(client.activeUserCount(), c.expected);
+    }
+}
+
+TEST_F(Presence, SetNotchStateTellsTheListenerOncePerRealChange)
+{
+    QSignalSpy changed(&m_client, &PostHogClient::notchStateChanged);
+    m_client.setNotchState(NotchState::compact);
+    m_client.setNotchState(NotchState::compact);
+    m_client.setNotchState(NotchState::expanded);
+    EXPECT_EQ(m_heardStates, (std::vector {NotchState::compact, NotchState::expanded}));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(Presence, ShortHoverDoesNotExpand)
+{
+    arriveOneVisitor();
+    m_client.setPointerInsideNotch(true);
+    m_scheduler.advanceBy(0.1);
+    m_client.setPointerInsideNotch(false);
+    m_scheduler.advanceBy(1);
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    EXPECT_EQ(m_heardStates, std::vector {NotchState::compact});
+}
+
+TEST_F(Presence, HoverExpandsWithoutPinningAndLeavingCollapsesAfterTheDelay)
+{
+    arriveOneVisitor();
+    ASSERT_TRUE(m_client.isArrivalAttentionActive());
+    m_client.setPointerInsideNotch(true);
+    EXPECT_FALSE(m_client.isArrivalAttentionActive()) << "hovering ends the cue at once";
+
+    m_scheduler.advanceBy(0.25);
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    EXPECT_FALSE(m_client.isPreviewPinned());
+
+    m_client.setPointerInsideNotch(false);
+    m_scheduler.advanceBy(0.39);
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    m_scheduler.advanceBy(0.02);
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    ASSERT_TRUE(m_client.cooldownTask());
+    EXPECT_TRUE(m_client.cooldownTask()->isActive()) << "the presence loop runs again";
+}
+
+TEST_F(Presence, ReenteringBeforeTheCollapseKeepsThePanelExpanded)
+{
+    arriveOneVisitor();
+    m_client.setPointerInsideNotch(true);
+    m_scheduler.advanceBy(0.25);
+    m_client.setPointerInsideNotch(false);
+    m_scheduler.advanceBy(0.3);
+    m_client.setPointerInsideNotch(true);
+    m_scheduler.advanceBy(5);
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+}
+
+TEST_F(Presence, ClickExpandedPanelStaysUntilClickedAgain)
+{
+    arriveOneVisitor();
+    m_client.toggleExpandedFromNotch();
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    EXPECT_TRUE(m_client.isPreviewPinned());
+
+    m_client.setPointerInsideNotch(true);
+    m_client.setPointerInsideNotch(false);
+    m_scheduler.advanceBy(400);
+    m_client.ingest({}, false);
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded) << "neither leaving nor the end of activity collapses it";
+    EXPECT_EQ(m_client.activeUserCount(), 0);
+
+    m_client.toggleExpandedFromNotch();
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    EXPECT_FALSE(m_client.isPreviewPinned());
+    m_scheduler.advanceBy(15);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "the presence loop found nobody";
+}
+
+TEST_F(Presence, ClickOutsideCollapsesByTheVisitorCount)
+{
+    // Without visitors the panel hides at once.
+    m_client.togglePreview();
+    ASSERT_EQ(m_client.notchState(), NotchState::expanded);
+    m_client.collapseFromOutsideInteraction();
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+    EXPECT_FALSE(m_client.isPreviewPinned());
+
+    // With a visitor it goes compact, and the 15-second loop hides it at the first check after the
+    // visitor's event is more than 300 seconds old.
+    arriveOneVisitor();
+    m_client.toggleExpandedFromNotch();
+    m_client.collapseFromOutsideInteraction();
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    m_scheduler.advanceBy(314);
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    m_scheduler.advanceBy(1);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+
+    m_client.collapseFromOutsideInteraction();
+    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "only an expanded panel collapses";
+}
+
+TEST_F(Presence, TogglePreviewPinsAHoverExpansionThenCollapses)
+{
+    arriveOneVisitor();
+    m_client.setPointerInsideNotch(true);
+    m_scheduler.advanceBy(0.25);
+    m_client.togglePreview();
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    EXPECT_TRUE(m_client.isPreviewPinned());
+
+    m_client.togglePreview();
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    EXPECT_FALSE(m_client.isPreviewPinned());
+}
+
+TEST_F(Presence, TogglePreviewWithNothingEverReceivedEndsIdle)
+{
+    m_client.togglePreview();
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    m_client.togglePreview();
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+    EXPECT_EQ(m_heardStates, (std::vector {NotchState::expanded, NotchState::idle}));
+}
+
+TEST_F(Presence, ArrivalCueLastsSixSecondsAndALaterBatchDoesNotRestartIt)
+{
+    arriveOneVisitor();
+    EXPECT_TRUE(m_client.isArrivalAttentionActive());
+    m_scheduler.advanceBy(2);
+    m_client.ingest({event(QStringLiteral("second"), QStringLiteral("v2"), 0)}, false);
+    m_scheduler.advanceBy(3.999);
+    EXPECT_TRUE(m_client.isArrivalAttentionActive());
+    m_scheduler.advanceBy(0.001);
+    EXPECT_FALSE(m_client.isArrivalAttentionActive());
+}
+
+TEST_F(Presence, HideButtonLeavesARaisedCueUntilTheNextHover)
+{
+    arriveOneVisitor();
+    m_client.toggleExpandedFromNotch();
+    m_client.collapseToIdle();
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+    EXPECT_FALSE(m_client.isPreviewPinned());
+    m_scheduler.advanceBy(60);
+    EXPECT_TRUE(m_client.isArrivalAttentionActive());
+    m_client.setPointerInsideNotch(true);
+    EXPECT_FALSE(m_client.isArrivalAttentionActive());
+}
+
+TEST_F(Presence, StopPollingEndsEveryTimerAndKeepsTheState)
+{
+    arriveOneVisitor();
+    ASSERT_TRUE(m_client.cooldownTask());
+    ASSERT_TRUE(m_client.arrivalPeekTask());
+
+    m_client.stopPolling();
+    EXPECT_EQ(m_client.cooldownTask(), std::nullopt);
+    EXPECT_EQ(m_client.arrivalPeekTask(), std::nullopt);
+    EXPECT_EQ(m_client.hoverExpandTask(), std::nullopt);
+    EXPECT_EQ(m_client.hoverCollapseTask(), std::nullopt);
+    EXPECT_EQ(m_scheduler.pendingCount(), 0u);
+    m_scheduler.advanceBy(1000);
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    EXPECT_TRUE(m_client.isArrivalAttentionActive()) << "the cue's timer is gone, the cue is not cleared";
+}
+
+TEST_F(Presence, TimersOfADestroyedClientStaySilent)
+{
+    bool heard = false;
+    {
+        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+        client.setOnNotchStateChange([&heard](NotchState) { heard = true; });
+        client.ingest({event(QStringLiteral("a"), QStringLiteral("v1"), 0)}, false);
+        heard = false;
+    }
+    m_scheduler.advanceBy(1000);
+    EXPECT_FALSE(heard);
+}
+
+} // namespace
+} // namespace tidewick::test
