@@ -1,0 +1,101 @@
+#include "settings_ui/ConnectAndImportFlow.h"
+
+#include "settings/SettingsStore.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace tidewick {
+
+ConnectAndImportFlow::ConnectAndImportFlow(SettingsStore* settings, PostHogClient* client, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_client(client)
+{ }
+
+ConnectAndImportFlow::~ConnectAndImportFlow()
+{
+    m_run.cancel();
+}
+
+bool ConnectAndImportFlow::start()
+{
+    if (m_isBusy)
+        return false;
+    setBusy(true);
+    setFeedback(std::nullopt);
+
+    const TaskHandle run = TaskHandle::create();
+    m_run = run;
+    const QPointer<ConnectAndImportFlow> self(this);
+    // The client may answer before discoverProjects() returns (a blank key sends nothing); the steps
+    // therefore check the run, not a handle that may not be stored yet.
+    const TaskHandle discovery = m_client->discoverProjects([self, run](PostHogClient::ProjectsResult result) {
+        if (self && run.isActive())
+            self->afterDiscovery(run, result);
+    });
+    run.adopt(discovery);
+    return true;
+}
+
+void ConnectAndImportFlow::afterDiscovery(const TaskHandle& run, const PostHogClient::ProjectsResult& result)
+{
+    int addedCount = 0;
+    std::optional<QString> importError;
+    if (result.ok())
+        addedCount = m_settings->mergeDiscoveredProjects(result.value());
+    else
+        importError = result.error().description();
+
+    if (!m_settings->isConfigured()) {
+        finish(run, importError ? FeedbackBanner::importFailed(*importError) : FeedbackBanner::noProjects());
+        return;
+    }
+
+    // With islands to poll the connection test speaks for the whole run: an import error is not
+    // reported here, because the islands that are configured may well work.
+    const QPointer<ConnectAndImportFlow> self(this);
+    const TaskHandle test
+        = m_client->testConnection([self, run, addedCount](PostHogClient::ConnectionTestOutcome outcome) {
+              if (self && run.isActive())
+                  self->afterTest(run, addedCount, outcome);
+          });
+    run.adopt(test);
+}
+
+void ConnectAndImportFlow::afterTest(
+    const TaskHandle& run, int addedCount, const PostHogClient::ConnectionTestOutcome& outcome)
+{
+    if (!outcome.ok()) {
+        finish(run, FeedbackBanner::testFailed(outcome.error().description()));
+        return;
+    }
+    finish(run, FeedbackBanner::connected(addedCount, outcome.value().appCount, outcome.value().eventCount));
+    m_client->startPolling();
+}
+
+void ConnectAndImportFlow::finish(const TaskHandle& run, FeedbackBanner banner)
+{
+    run.finish();
+    setBusy(false);
+    setFeedback(std::move(banner));
+}
+
+void ConnectAndImportFlow::setBusy(bool busy)
+{
+    if (busy == m_isBusy)
+        return;
+    m_isBusy = busy;
+    Q_EMIT isBusyChanged(m_isBusy);
+}
+
+void ConnectAndImportFlow::setFeedback(std::optional<FeedbackBanner> feedback)
+{
+    if (feedback == m_feedback)
+        return;
+    m_feedback = std::move(feedback);
+    Q_EMIT feedbackChanged();
+}
+
+} // namespace tidewick

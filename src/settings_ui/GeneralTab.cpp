@@ -1,0 +1,373 @@
+#include "settings_ui/GeneralTab.h"
+
+#include "settings_ui/ColorDot.h"
+#include "settings_ui/ConnectAndImportFlow.h"
+#include "settings_ui/ElidedLabel.h"
+#include "settings_ui/FormSection.h"
+#include "settings_ui/Look.h"
+#include "settings_ui/SettingsLabels.h"
+#include "settings_ui/WrappingLabel.h"
+
+#include "client/PostHogClient.h"
+#include "platform/LoginItem.h"
+#include "platform/UrlOpener.h"
+#include "settings/SettingsStore.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tidewick {
+
+namespace {
+
+constexpr int kSpinnerMinimumWidth = 120;
+
+// A stepper that writes once per committed value: typing "120" must not store 1, 12 and 120 (each
+// of which would restart polling).
+QSpinBox* secondsStepper(int minimum, int maximum, int step, QWidget* parent)
+{
+    auto* stepper = new QSpinBox(parent);
+    stepper->setRange(minimum, maximum);
+    stepper->setSingleStep(step);
+    stepper->setSuffix(QStringLiteral("s"));
+    stepper->setKeyboardTracking(false);
+    stepper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return stepper;
+}
+
+QWidget* rightAligned(QWidget* field, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(field);
+    return row;
+}
+
+// The whole seconds a stepper shows: truncated toward zero, as the store may hold fractions.
+int wholeSeconds(double seconds)
+{
+    return static_cast<int>(std::trunc(seconds));
+}
+
+} // namespace
+
+GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAndImportFlow* flow, UrlOpener* urlOpener,
+    std::shared_ptr<const LoginItem> loginItem, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_client(client)
+    , m_flow(flow)
+    , m_urlOpener(urlOpener)
+    , m_loginItem(std::move(loginItem))
+{
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setSpacing(12);
+
+    // PostHog Account.
+    auto* account = new FormSection(QStringLiteral("PostHog Account"), SettingsLabels::keyStorageFooter(), content);
+    account->setObjectName(QStringLiteral("accountSection"));
+    QFormLayout* accountForm = account->form();
+
+    auto* statusRow = new QWidget(account);
+    auto* statusLayout = new QHBoxLayout(statusRow);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(10);
+    m_statusDot = new ColorDot(8, {}, statusRow);
+    m_statusText = new ElidedLabel(statusRow);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
+    m_statusText->setFont(Look::calloutFont(this));
+    m_islandCount = new QLabel(statusRow);
+    m_islandCount->setObjectName(QStringLiteral("islandCount"));
+    m_islandCount->setFont(Look::captionFont(this));
+    Look::makeSecondary(m_islandCount);
+    statusLayout->addWidget(m_statusDot);
+    statusLayout->addWidget(m_statusText, 1);
+    statusLayout->addWidget(m_islandCount);
+    accountForm->addRow(statusRow);
+
+    auto* hostRow = new QWidget(account);
+    auto* hostLayout = new QHBoxLayout(hostRow);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_hostGroup = new QButtonGroup(this);
+    m_usButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::us), hostRow);
+    m_usButton->setObjectName(QStringLiteral("hostUs"));
+    m_euButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::eu), hostRow);
+    m_euButton->setObjectName(QStringLiteral("hostEu"));
+    m_hostGroup->addButton(m_usButton, static_cast<int>(PostHogHost::us));
+    m_hostGroup->addButton(m_euButton, static_cast<int>(PostHogHost::eu));
+    hostLayout->addWidget(m_usButton);
+    hostLayout->addWidget(m_euButton);
+    hostLayout->addStretch(1);
+    accountForm->addRow(QStringLiteral("Region"), hostRow);
+
+    auto* keyRow = new QWidget(account);
+    auto* keyLayout = new QHBoxLayout(keyRow);
+    keyLayout->setContentsMargins(0, 0, 0, 0);
+    keyLayout->setSpacing(8);
+    m_apiKeyField = new QLineEdit(keyRow);
+    m_apiKeyField->setObjectName(QStringLiteral("apiKeyField"));
+    m_apiKeyField->setEchoMode(QLineEdit::Password);
+    m_apiKeyField->setPlaceholderText(QStringLiteral("phx_…"));
+    m_apiKeyField->setAccessibleName(QStringLiteral("Personal API Key"));
+    m_getKeyButton = new QPushButton(QStringLiteral("Get Key ↗"), keyRow);
+    m_getKeyButton->setObjectName(QStringLiteral("getKeyButton"));
+    m_getKeyButton->setToolTip(QStringLiteral("Open PostHog Personal API Keys (needs query:read and project:read)"));
+    m_getKeyButton->setAutoDefault(false);
+    keyLayout->addWidget(m_apiKeyField, 1);
+    keyLayout->addWidget(m_getKeyButton);
+    accountForm->addRow(QStringLiteral("Personal API Key"), keyRow);
+
+    auto* connectRow = new QWidget(account);
+    auto* connectLayout = new QHBoxLayout(connectRow);
+    connectLayout->setContentsMargins(0, 0, 0, 0);
+    connectLayout->setSpacing(10);
+    m_connectButton = new QPushButton(connectRow);
+    m_connectButton->setObjectName(QStringLiteral("connectButton"));
+    m_connectButton->setAutoDefault(false);
+    Look::makeProminent(m_connectButton);
+    // The spinner lives inside the button and stands in for its title while a run is under way.
+    auto* spinnerLayout = new QHBoxLayout(m_connectButton);
+    spinnerLayout->setContentsMargins(10, 4, 10, 4);
+    m_connectSpinner = new QProgressBar(m_connectButton);
+    m_connectSpinner->setObjectName(QStringLiteral("connectSpinner"));
+    m_connectSpinner->setRange(0, 0);
+    m_connectSpinner->setTextVisible(false);
+    m_connectSpinner->setMinimumWidth(kSpinnerMinimumWidth);
+    m_connectSpinner->setMaximumHeight(8);
+    m_connectSpinner->setAccessibleName(QStringLiteral("Connecting"));
+    m_connectSpinner->hide();
+    spinnerLayout->addWidget(m_connectSpinner);
+    connectLayout->addWidget(m_connectButton);
+    connectLayout->addStretch(1);
+    accountForm->addRow(connectRow);
+
+    m_feedbackRow = new QWidget(account);
+    m_feedbackRow->setObjectName(QStringLiteral("feedbackRow"));
+    auto* feedbackLayout = new QHBoxLayout(m_feedbackRow);
+    feedbackLayout->setContentsMargins(0, 0, 0, 0);
+    feedbackLayout->setSpacing(6);
+    m_feedbackIcon = new QLabel(m_feedbackRow);
+    m_feedbackIcon->setAlignment(Qt::AlignTop);
+    // Shown verbatim: error texts come from the service and may contain anything.
+    m_feedbackText = new WrappingLabel(m_feedbackRow);
+    m_feedbackText->setObjectName(QStringLiteral("feedbackText"));
+    m_feedbackText->setFont(Look::captionFont(this));
+    feedbackLayout->addWidget(m_feedbackIcon);
+    feedbackLayout->addWidget(m_feedbackText, 1);
+    accountForm->addRow(m_feedbackRow);
+    contentLayout->addWidget(account);
+
+    // Behavior.
+    auto* behavior = new FormSection(QStringLiteral("Behavior"), {}, content);
+    behavior->setObjectName(QStringLiteral("behaviorSection"));
+    QFormLayout* behaviorForm = behavior->form();
+    m_launchAtLogin = new QCheckBox(QStringLiteral("Launch Tidewick at Login"), behavior);
+    m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
+    behaviorForm->addRow(m_launchAtLogin);
+    m_pollingInterval = secondsStepper(static_cast<int>(SettingsStore::minimumPollingIntervalSeconds),
+        static_cast<int>(SettingsStore::maximumPollingIntervalSeconds), 5, behavior);
+    m_pollingInterval->setObjectName(QStringLiteral("pollingInterval"));
+    behaviorForm->addRow(QStringLiteral("Check every"), rightAligned(m_pollingInterval, behavior));
+    m_cooldown = secondsStepper(static_cast<int>(SettingsStore::minimumInactivityCooldownSeconds),
+        static_cast<int>(SettingsStore::maximumInactivityCooldownSeconds), 10, behavior);
+    m_cooldown->setObjectName(QStringLiteral("cooldown"));
+    behaviorForm->addRow(QStringLiteral("Hide notch after"), rightAligned(m_cooldown, behavior));
+    contentLayout->addWidget(behavior);
+    contentLayout->addStretch(1);
+
+    // Fonts and languages vary; a scroll area keeps every row reachable in the fixed-size window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    // Controls to the store.
+    connect(m_hostGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        m_settings->setHost(id == static_cast<int>(PostHogHost::eu) ? PostHogHost::eu : PostHogHost::us);
+    });
+    connect(m_apiKeyField, &QLineEdit::textEdited, m_settings, &SettingsStore::setApiKey);
+    connect(m_getKeyButton, &QPushButton::clicked, this, &GeneralTab::openKeyPage);
+    connect(m_connectButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(); });
+    connect(m_launchAtLogin, &QCheckBox::clicked, this, [this](bool checked) {
+        m_settings->setLaunchAtLogin(checked);
+        // The platform has the last word: a failed registration leaves the box as it really is.
+        refreshLaunchAtLogin();
+    });
+    connect(m_pollingInterval, &QSpinBox::valueChanged, m_settings,
+        [this](int seconds) { m_settings->setPollingIntervalSeconds(seconds); });
+    connect(m_cooldown, &QSpinBox::valueChanged, m_settings,
+        [this](int seconds) { m_settings->setInactivityCooldownSeconds(seconds); });
+
+    // The store and the client to the controls.
+    connect(m_client, &PostHogClient::connectionStatusChanged, this, &GeneralTab::refreshStatus);
+    connect(m_settings, &SettingsStore::appsChanged, this, [this] {
+        refreshIslandCount();
+        refreshConnectButton();
+    });
+    connect(m_settings, &SettingsStore::hostChanged, this, &GeneralTab::refreshHost);
+    connect(m_settings, &SettingsStore::apiKeyChanged, this, [this] {
+        refreshApiKey();
+        refreshConnectButton();
+    });
+    connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, &GeneralTab::refreshIntervals);
+    connect(m_settings, &SettingsStore::inactivityCooldownSecondsChanged, this, &GeneralTab::refreshIntervals);
+    connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &GeneralTab::refreshConnectButton);
+    connect(m_flow, &ConnectAndImportFlow::feedbackChanged, this, &GeneralTab::refreshFeedback);
+
+    refreshStatus();
+    refreshIslandCount();
+    refreshHost();
+    refreshApiKey();
+    refreshConnectButton();
+    refreshFeedback();
+    refreshLaunchAtLogin();
+    refreshIntervals();
+}
+
+QString GeneralTab::connectButtonTitle() const
+{
+    return m_settings->apps().isEmpty() ? QStringLiteral("Connect & Import Projects")
+                                        : QStringLiteral("Test & Sync Projects");
+}
+
+QColor GeneralTab::statusDotColor(const ConnectionStatus& status, const QPalette& palette)
+{
+    switch (status.kind()) {
+    case ConnectionStatus::Kind::connected:
+    case ConnectionStatus::Kind::simulated:
+        return Look::statusGreen();
+    case ConnectionStatus::Kind::rateLimited:
+    case ConnectionStatus::Kind::connecting:
+        return Look::statusOrange();
+    case ConnectionStatus::Kind::error:
+        return Look::statusRed();
+    case ConnectionStatus::Kind::unconfigured: {
+        QColor faded = Look::secondaryColor(palette);
+        faded.setAlphaF(faded.alphaF() * 0.45f);
+        return faded;
+    }
+    case ConnectionStatus::Kind::pausedSleeping:
+        return Look::secondaryColor(palette);
+    }
+    return Look::secondaryColor(palette);
+}
+
+void GeneralTab::showEvent(QShowEvent* event)
+{
+    // Whether the program is registered to start at login can change outside the program, and the store
+    // does not notify about it: ask again whenever the tab comes into view.
+    refreshLaunchAtLogin();
+    QWidget::showEvent(event);
+}
+
+void GeneralTab::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        refreshStatus();
+    QWidget::changeEvent(event);
+}
+
+void GeneralTab::openKeyPage()
+{
+    const QUrl url(SettingsLabels::apiKeysPageAddress(m_settings->host()), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !m_urlOpener)
+        return;
+    m_urlOpener->open(url);
+}
+
+void GeneralTab::refreshStatus()
+{
+    const ConnectionStatus status = m_client->connectionStatus();
+    m_statusText->setText(status.menuTitle());
+    m_statusDot->setColor(statusDotColor(status, palette()));
+}
+
+void GeneralTab::refreshIslandCount()
+{
+    const auto count = static_cast<int>(m_settings->enabledApps().size());
+    m_islandCount->setVisible(count > 0);
+    m_islandCount->setText(count > 0 ? SettingsLabels::islandCount(count) : QString());
+}
+
+void GeneralTab::refreshHost()
+{
+    QAbstractButton* selected = m_settings->host() == PostHogHost::eu ? m_euButton : m_usButton;
+    if (!selected->isChecked())
+        selected->setChecked(true);
+}
+
+void GeneralTab::refreshApiKey()
+{
+    // Only a different value is put back: rewriting the text would move the cursor of someone typing.
+    if (m_apiKeyField->text() != m_settings->apiKey())
+        m_apiKeyField->setText(m_settings->apiKey());
+}
+
+void GeneralTab::refreshConnectButton()
+{
+    const bool busy = m_flow->isBusy();
+    m_connectButton->setText(busy ? QString() : Look::literalButtonText(connectButtonTitle()));
+    m_connectSpinner->setVisible(busy);
+    m_connectButton->setMinimumWidth(busy ? m_connectSpinner->minimumWidth() + 20 : 0);
+    m_connectButton->setEnabled(!busy && !m_settings->apiKey().trimmed().isEmpty());
+}
+
+void GeneralTab::refreshFeedback()
+{
+    const std::optional<FeedbackBanner>& feedback = m_flow->feedback();
+    m_feedbackRow->setVisible(feedback.has_value());
+    if (!feedback) {
+        m_feedbackText->setText(QString());
+        m_feedbackIcon->clear();
+        return;
+    }
+    m_feedbackText->setText(feedback->message);
+    const double size = Look::captionFont(this).pointSizeF() > 0 ? Look::captionFont(this).pointSizeF() : 10;
+    m_feedbackIcon->setPixmap(feedback->isError
+            ? Look::symbol(QStringLiteral("exclamationmark.triangle.fill"), size, Look::statusRed(), this)
+            : Look::symbol(QStringLiteral("checkmark.circle.fill"), size, Look::statusGreen(), this));
+}
+
+void GeneralTab::refreshLaunchAtLogin()
+{
+    m_launchAtLogin->setEnabled(m_loginItem && m_loginItem->runsFromInstalledLocation());
+    const QSignalBlocker blocker(m_launchAtLogin);
+    m_launchAtLogin->setChecked(m_settings->launchAtLogin());
+}
+
+void GeneralTab::refreshIntervals()
+{
+    // Without blocking, showing the store's value would write it straight back (and restart polling).
+    {
+        const QSignalBlocker blocker(m_pollingInterval);
+        m_pollingInterval->setValue(wholeSeconds(m_settings->pollingIntervalSeconds()));
+    }
+    const QSignalBlocker blocker(m_cooldown);
+    m_cooldown->setValue(wholeSeconds(m_settings->inactivityCooldownSeconds()));
+}
+
+} // namespace tidewick

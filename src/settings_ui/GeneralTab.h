@@ -1,0 +1,91 @@
+#pragma once
+
+// The General tab of the settings window: the account (connection status, region, API key, the
+// connect-and-import action and its outcome) and the behaviour (launch at login, poll interval, how long
+// the notch stays after the last visitor). Every control writes to the store as it is used and shows
+// the store's value whenever it changes, whoever changed it.
+
+#include "core/ConnectionStatus.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace tidewick {
+
+class ColorDot;
+class ElidedLabel;
+class ConnectAndImportFlow;
+class LoginItem;
+class PostHogClient;
+class SettingsStore;
+class UrlOpener;
+class WrappingLabel;
+
+class GeneralTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// The tab for `settings` and `client`, running `flow`; `urlOpener` opens the key page (null: never),
+    /// `loginItem` tells whether launch at login can be offered (null: it cannot). All must outlive the tab.
+    GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAndImportFlow* flow, UrlOpener* urlOpener,
+        std::shared_ptr<const LoginItem> loginItem, QWidget* parent = nullptr);
+
+    /// The text the connect button shows when not busy, for the current island list.
+    QString connectButtonTitle() const;
+
+    /// The colour of the status light for `status`, the quiet states in shades of `palette`'s secondary text.
+    static QColor statusDotColor(const ConnectionStatus& status, const QPalette& palette);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void openKeyPage();
+    void refreshStatus();
+    void refreshIslandCount();
+    void refreshHost();
+    void refreshApiKey();
+    void refreshConnectButton();
+    void refreshFeedback();
+    void refreshLaunchAtLogin();
+    void refreshIntervals();
+
+    SettingsStore* m_settings;
+    PostHogClient* m_client;
+    ConnectAndImportFlow* m_flow;
+    UrlOpener* m_urlOpener;
+    std::shared_ptr<const LoginItem> m_loginItem;
+
+    ColorDot* m_statusDot;
+    ElidedLabel* m_statusText;
+    QLabel* m_islandCount;
+    QButtonGroup* m_hostGroup;
+    QRadioButton* m_usButton;
+    QRadioButton* m_euButton;
+    QLineEdit* m_apiKeyField;
+    QPushButton* m_getKeyButton;
+    QPushButton* m_connectButton;
+    QProgressBar* m_connectSpinner;
+    QWidget* m_feedbackRow;
+    QLabel* m_feedbackIcon;
+    WrappingLabel* m_feedbackText;
+    QCheckBox* m_launchAtLogin;
+    QSpinBox* m_pollingInterval;
+    QSpinBox* m_cooldown;
+};
+
+} // namespace tidewick

@@ -1,0 +1,241 @@
+#include "settings_ui/IslandsTab.h"
+
+#include "settings_ui/ConnectAndImportFlow.h"
+#include "settings_ui/IslandRow.h"
+#include "settings_ui/Look.h"
+
+#include "settings/SettingsStore.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double kEmptyIconPointSize = 30;
+
+} // namespace
+
+IslandsTab::IslandsTab(SettingsStore* settings, ConnectAndImportFlow* flow, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_flow(flow)
+    , m_pages(new QStackedWidget(this))
+{
+    m_emptyPage = buildEmptyState();
+    m_listPage = buildList();
+    m_pages->addWidget(m_emptyPage);
+    m_pages->addWidget(m_listPage);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    connect(m_settings, &SettingsStore::appsChanged, this, [this] {
+        syncRows();
+        refreshButtons();
+    });
+    connect(m_settings, &SettingsStore::apiKeyChanged, this, &IslandsTab::refreshButtons);
+    connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &IslandsTab::refreshButtons);
+
+    refreshIcons();
+    syncRows();
+    refreshButtons();
+}
+
+bool IslandsTab::showsEmptyState() const
+{
+    return m_pages->currentWidget() == m_emptyPage;
+}
+
+QList<IslandRow*> IslandsTab::rows() const
+{
+    QList<IslandRow*> rows;
+    for (int i = 0; i < m_list->count(); ++i)
+        rows << static_cast<IslandRow*>(m_list->itemWidget(m_list->item(i)));
+    return rows;
+}
+
+void IslandsTab::addIsland()
+{
+    const MonitoredApp app = m_settings->addApp(QStringLiteral("New App"), QString());
+    Q_EMIT editRequested(app.id);
+}
+
+QWidget* IslandsTab::buildEmptyState()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("emptyState"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(10);
+    m_emptyIcon = new QLabel(page);
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    auto* opacity = new QGraphicsOpacityEffect(m_emptyIcon);
+    opacity->setOpacity(0.6);
+    m_emptyIcon->setGraphicsEffect(opacity);
+    auto* title = new QLabel(QStringLiteral("No islands yet"), page);
+    title->setFont(Look::headlineFont(this));
+    title->setAlignment(Qt::AlignCenter);
+    auto* hint = new QLabel(QStringLiteral("Paste your PostHog Personal API Key in General to auto-import your "
+                                           "projects, or add an island manually."),
+        page);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    // A fixed width: a centred word-wrapped label would otherwise shrink to its own narrow guess of one.
+    hint->setFixedWidth(320);
+    hint->setFont(Look::calloutFont(this));
+    Look::makeSecondary(hint);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->setContentsMargins(0, 4, 0, 0);
+    m_importButton = new QPushButton(QStringLiteral("Import from PostHog"), page);
+    m_importButton->setObjectName(QStringLiteral("importButton"));
+    m_importButton->setAutoDefault(false);
+    Look::makeProminent(m_importButton);
+    m_addManuallyButton = new QPushButton(QStringLiteral("Add Manually"), page);
+    m_addManuallyButton->setObjectName(QStringLiteral("addManuallyButton"));
+    m_addManuallyButton->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(m_importButton);
+    buttons->addWidget(m_addManuallyButton);
+    buttons->addStretch(1);
+
+    stack->addWidget(m_emptyIcon);
+    stack->addWidget(title);
+    stack->addWidget(hint, 0, Qt::AlignHCenter);
+    stack->addLayout(buttons);
+    outer->addLayout(stack);
+    outer->addStretch(1);
+
+    connect(m_importButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(); });
+    connect(m_addManuallyButton, &QPushButton::clicked, this, &IslandsTab::addIsland);
+    return page;
+}
+
+QWidget* IslandsTab::buildList()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("islandList"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_list = new QListWidget(page);
+    m_list->setObjectName(QStringLiteral("islandRows"));
+    // The rows carry their own controls; a selected row would mean nothing.
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_list, 1);
+
+    auto* divider = new QFrame(page);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider);
+
+    auto* bar = new QWidget(page);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(14, 10, 14, 10);
+    barLayout->setSpacing(8);
+    m_addButton = new QPushButton(QStringLiteral("Add Island"), bar);
+    m_addButton->setObjectName(QStringLiteral("addIslandButton"));
+    m_addButton->setAutoDefault(false);
+    m_syncButton = new QPushButton(QStringLiteral("Sync Projects"), bar);
+    m_syncButton->setObjectName(QStringLiteral("syncButton"));
+    m_syncButton->setAutoDefault(false);
+    Look::makeSmall(m_addButton);
+    Look::makeSmall(m_syncButton);
+    auto* caption = new QLabel(QStringLiteral("Up to 4 enabled islands appear in the notch"), bar);
+    caption->setFont(Look::captionFont(this));
+    Look::makeSecondary(caption);
+    barLayout->addWidget(m_addButton);
+    barLayout->addWidget(m_syncButton);
+    barLayout->addStretch(1);
+    barLayout->addWidget(caption);
+    layout->addWidget(bar);
+
+    connect(m_addButton, &QPushButton::clicked, this, &IslandsTab::addIsland);
+    connect(m_syncButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(); });
+    return page;
+}
+
+void IslandsTab::syncRows()
+{
+    const QList<MonitoredApp>& apps = m_settings->apps();
+    QList<IslandRow*> current = rows();
+    bool sameIslands = current.size() == apps.size();
+    for (qsizetype i = 0; sameIslands && i < apps.size(); ++i)
+        sameIslands = current.at(i)->app().id == apps.at(i).id;
+
+    if (sameIslands) {
+        // An edit of one island: update the rows in place, so a switch being clicked is not replaced.
+        for (qsizetype i = 0; i < apps.size(); ++i) {
+            current.at(i)->setApp(apps.at(i));
+            m_list->item(static_cast<int>(i))->setSizeHint(current.at(i)->sizeHint());
+        }
+    } else {
+        // The view deletes the old row widgets later, so a row whose button removed its own island
+        // finishes its click safely.
+        m_list->clear();
+        for (const MonitoredApp& app : apps) {
+            auto* item = new QListWidgetItem(m_list);
+            auto* row = new IslandRow(app);
+            connect(row, &IslandRow::enabledToggled, this, &IslandsTab::setIslandEnabled);
+            connect(row, &IslandRow::editRequested, this, &IslandsTab::editRequested);
+            connect(row, &IslandRow::removeRequested, m_settings, &SettingsStore::removeApp);
+            item->setSizeHint(row->sizeHint());
+            m_list->setItemWidget(item, row);
+        }
+    }
+    m_pages->setCurrentWidget(apps.isEmpty() ? m_emptyPage : m_listPage);
+}
+
+void IslandsTab::refreshButtons()
+{
+    const bool busy = m_flow->isBusy();
+    const bool hasKey = !m_settings->apiKey().trimmed().isEmpty();
+    m_importButton->setVisible(hasKey);
+    m_importButton->setEnabled(!busy);
+    m_syncButton->setEnabled(!busy && hasKey);
+}
+
+void IslandsTab::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcons();
+    QWidget::changeEvent(event);
+}
+
+void IslandsTab::refreshIcons()
+{
+    m_emptyIcon->setPixmap(Look::symbol(
+        QStringLiteral("globe.americas.fill"), kEmptyIconPointSize, Look::secondaryColor(palette()), this));
+    m_addButton->setIcon(Look::symbolIcon(QStringLiteral("plus"), 11, m_addButton));
+    m_syncButton->setIcon(Look::symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"), 11, m_syncButton));
+}
+
+void IslandsTab::setIslandEnabled(const QString& id, bool enabled)
+{
+    // The store's copy, not the row's: another change may have landed since the row was drawn.
+    std::optional<MonitoredApp> app = m_settings->app(id);
+    if (!app)
+        return;
+    app->isEnabled = enabled;
+    m_settings->updateApp(*app);
+}
+
+} // namespace tidewick

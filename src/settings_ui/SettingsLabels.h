@@ -1,0 +1,30 @@
+#pragma once
+
+// The fixed words the settings window shows for regions, landmarks and counts, shared by the tabs and
+// the island editor.
+
+#include "core/AppLandmarkStyle.h"
+#include "core/PostHogHost.h"
+
+#include <QString>
+
+namespace tidewick {
+
+class SettingsLabels
+{
+public:
+    /// "US Cloud" or "EU Cloud".
+    static QString hostLabel(PostHogHost host);
+    /// The landmark's emoji, the same on the island rows and in the editor.
+    static QString landmarkEmoji(AppLandmarkStyle landmark);
+    /// The landmark's name in the editor's picker ("Art Studio" for the studio).
+    static QString landmarkName(AppLandmarkStyle landmark);
+    /// "1 island", "3 islands".
+    static QString islandCount(int count);
+    /// Where the API key is kept, in the words of the platform's keychain.
+    static QString keyStorageFooter();
+    /// The address of the service's page that creates personal API keys in `host`'s region.
+    static QString apiKeysPageAddress(PostHogHost host);
+};
+
+} // namespace tidewick

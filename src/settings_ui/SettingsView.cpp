@@ -1,0 +1,155 @@
+#include "settings_ui/SettingsView.h"
+
+#include "settings_ui/ConnectAndImportFlow.h"
+#include "settings_ui/FiltersTab.h"
+#include "settings_ui/GeneralTab.h"
+#include "settings_ui/IslandEditorSheet.h"
+#include "settings_ui/IslandsTab.h"
+#include "settings_ui/Look.h"
+
+#include "client/PostHogClient.h"
+#include "settings/SettingsStore.h"
+
+#include <QEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double kTabIconPointSize = 12;
+
+} // namespace
+
+SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, UrlOpener* urlOpener,
+    std::shared_ptr<const LoginItem> loginItem, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_client(client)
+    , m_flow(new ConnectAndImportFlow(settings, client, this))
+    , m_tabs(new QTabWidget(this))
+    , m_general(new GeneralTab(settings, client, m_flow, urlOpener, std::move(loginItem)))
+    , m_islands(new IslandsTab(settings, m_flow))
+    , m_filters(new FiltersTab(settings))
+{
+    setObjectName(QStringLiteral("settingsView"));
+    setFixedSize(viewWidth, viewHeight);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->addTab(m_general, QStringLiteral("General"));
+    m_tabs->addTab(m_islands, QStringLiteral("Islands"));
+    m_tabs->addTab(m_filters, QStringLiteral("Filters"));
+    refreshTabIcons();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(m_tabs);
+
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+        [this](int index) { Q_EMIT selectedTabChanged(static_cast<SettingsTab>(index)); });
+    connect(m_islands, &IslandsTab::editRequested, this, [this](const QString& id) { setEditingAppId(id); });
+    connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &SettingsView::isBusyChanged);
+    connect(m_flow, &ConnectAndImportFlow::feedbackChanged, this, &SettingsView::feedbackChanged);
+
+    // Polling restarts. The interval restarts even without a configuration, which is harmless: the loop
+    // then only notes that it is unconfigured.
+    connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, [this] {
+        if (m_hasAppeared)
+            m_client->startPolling();
+    });
+    connect(m_settings, &SettingsStore::appsChanged, this, &SettingsView::restartPollingIfConfigured);
+    connect(m_settings, &SettingsStore::hostChanged, this, &SettingsView::restartPollingIfConfigured);
+}
+
+SettingsView::~SettingsView()
+{
+    // The sheet's callbacks point back here; it must not outlive the view's own parts.
+    if (m_sheet) {
+        disconnect(m_sheet, nullptr, this, nullptr);
+        delete m_sheet;
+    }
+}
+
+SettingsTab SettingsView::selectedTab() const
+{
+    return static_cast<SettingsTab>(m_tabs->currentIndex());
+}
+
+void SettingsView::setSelectedTab(SettingsTab tab)
+{
+    m_tabs->setCurrentIndex(static_cast<int>(tab));
+}
+
+bool SettingsView::isBusy() const
+{
+    return m_flow->isBusy();
+}
+
+std::optional<FeedbackBanner> SettingsView::feedback() const
+{
+    return m_flow->feedback();
+}
+
+void SettingsView::connectAndSync()
+{
+    m_flow->start();
+}
+
+IslandEditorSheet* SettingsView::editorSheet() const
+{
+    return m_sheet;
+}
+
+void SettingsView::setEditingAppId(std::optional<QString> id)
+{
+    if (id == m_editingAppId)
+        return;
+    m_editingAppId = std::move(id);
+
+    if (IslandEditorSheet* old = m_sheet) {
+        m_sheet = nullptr;
+        // Closing it on purpose is not a dismissal to answer.
+        disconnect(old, nullptr, this, nullptr);
+        old->done(QDialog::Accepted);
+        old->deleteLater();
+    }
+    if (m_editingAppId) {
+        m_sheet = new IslandEditorSheet(
+            m_settings, *m_editingAppId, [this] { setEditingAppId(std::nullopt); }, this);
+        // Escape, the window's close button, anything that ends the sheet: editing is over.
+        connect(m_sheet, &QDialog::finished, this, [this] { setEditingAppId(std::nullopt); });
+        m_sheet->open();
+    }
+    Q_EMIT editingAppIdChanged();
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    m_hasAppeared = true;
+    QWidget::showEvent(event);
+}
+
+void SettingsView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        refreshTabIcons();
+    QWidget::changeEvent(event);
+}
+
+void SettingsView::restartPollingIfConfigured()
+{
+    if (m_hasAppeared && m_settings->isConfigured())
+        m_client->startPolling();
+}
+
+void SettingsView::refreshTabIcons()
+{
+    m_tabs->setTabIcon(0, Look::symbolIcon(QStringLiteral("gearshape"), kTabIconPointSize, this));
+    m_tabs->setTabIcon(1, Look::symbolIcon(QStringLiteral("globe.americas.fill"), kTabIconPointSize, this));
+    m_tabs->setTabIcon(
+        2, Look::symbolIcon(QStringLiteral("line.3.horizontal.decrease.circle"), kTabIconPointSize, this));
+}
+
+} // namespace tidewick

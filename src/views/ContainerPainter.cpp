@@ -1,0 +1,76 @@
+#include "views/ContainerPainter.h"
+
+#include "views/ContinuousRoundedRect.h"
+
+#include <QPainter>
+
+namespace tidewick {
+
+QPainterPath ContainerPainter::shape(const QRectF& rect, double topRadius, double bottomRadius)
+{
+    return ContinuousRoundedRect::path(rect, topRadius, bottomRadius);
+}
+
+bool ContainerPainter::isWellInside(
+    const QRectF& area, const QRectF& rect, double topRadius, double bottomRadius, double margin)
+{
+    return ContinuousRoundedRect::insetPath(rect, topRadius, bottomRadius, margin).contains(area);
+}
+
+void ContainerPainter::paint(
+    QPainter& painter, const QRectF& rect, double topRadius, double bottomRadius, const ContainerDecoration& decoration)
+{
+    const double border = decoration.borderWidth > 0 && decoration.borderColor.alpha() > 0 ? decoration.borderWidth : 0;
+    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Well inside the shape all there is to see is black: no edge, no border, and the shadow lies
+    // under the fill.
+    if (!visible.isEmpty() && isWellInside(visible, rect, topRadius, bottomRadius, border + 1)) {
+        painter.fillRect(visible.adjusted(-1, -1, 1, 1), Qt::black);
+        painter.restore();
+        return;
+    }
+    const QPainterPath outline = shape(rect, topRadius, bottomRadius);
+    m_shadow.paint(painter, outline, decoration.shadowColor, decoration.shadowRadius, decoration.shadowOffset);
+    painter.fillPath(outline, Qt::black);
+    if (border > 0)
+        paintBorder(painter, rect, topRadius, bottomRadius, border, decoration.borderColor);
+    painter.restore();
+}
+
+// The border covers what a line of its width along the outline inset by half that width would: the
+// band between the outline and the outline inset by the full width. It is filled rather than stroked
+// because the raster engine widens strokes thinner than a pixel, smearing them past the shape.
+void ContainerPainter::paintBorder(
+    QPainter& painter, const QRectF& rect, double topRadius, double bottomRadius, double width, const QColor& color)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    if (m_border.isNull() || rect != m_borderRect || topRadius != m_borderTop || bottomRadius != m_borderBottom
+        || width != m_borderWidth || color != m_borderColor || toDevice != m_borderTransform) {
+        m_borderRect = rect;
+        m_borderTop = topRadius;
+        m_borderBottom = bottomRadius;
+        m_borderWidth = width;
+        m_borderColor = color;
+        m_borderTransform = toDevice;
+        m_borderPixels = toDevice.mapRect(rect).toAlignedRect();
+        m_border = QImage(m_borderPixels.size(), QImage::Format_ARGB32_Premultiplied);
+        m_border.fill(Qt::transparent);
+        QPainterPath band = shape(rect, topRadius, bottomRadius);
+        band.addPath(ContinuousRoundedRect::insetPath(rect, topRadius, bottomRadius, width));
+        band.setFillRule(Qt::OddEvenFill);
+        QPainter image(&m_border);
+        image.setRenderHint(QPainter::Antialiasing);
+        image.setTransform(toDevice * QTransform::fromTranslate(-m_borderPixels.left(), -m_borderPixels.top()));
+        image.fillPath(band, color);
+    }
+    // Put down pixel for pixel in device space, where it was drawn.
+    painter.save();
+    const QTransform deviceOnly = painter.worldTransform().inverted() * toDevice;
+    painter.setWorldTransform(deviceOnly.inverted());
+    painter.drawImage(m_borderPixels.topLeft(), m_border);
+    painter.restore();
+}
+
+} // namespace tidewick

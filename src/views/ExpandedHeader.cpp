@@ -1,0 +1,127 @@
+#include "views/ExpandedHeader.h"
+
+#include "views/SymbolPainter.h"
+#include "views/TextStyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double kTitleSize = 11.5;
+constexpr double kPillTextSize = 9.5;
+constexpr double kPillHorizontalPadding = 7;
+constexpr double kPillVerticalPadding = 2.5;
+constexpr double kPillSpacing = 2;
+constexpr double kGroupPadding = 2;
+constexpr double kHideSide = 20;
+constexpr double kSpacing = 6;
+
+QColor white(double opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+}
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    auto channel = [t](float x, float y) { return static_cast<float>(std::clamp(x + (y - x) * t, 0.0, 1.0)); };
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+        channel(a.alphaF(), b.alphaF()));
+}
+
+void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    if (color.alpha() == 0)
+        return;
+    QPainterPath capsule;
+    const double radius = rect.height() / 2.0;
+    capsule.addRoundedRect(rect, radius, radius);
+    painter.fillPath(capsule, color);
+}
+
+} // namespace
+
+QString ExpandedHeader::title(ExpandedTab tab)
+{
+    return tab == ExpandedTab::diorama ? QStringLiteral("Floating Islands") : QStringLiteral("Live Feed");
+}
+
+QString ExpandedHeader::pillTitle(ExpandedTab tab)
+{
+    return tab == ExpandedTab::diorama ? QStringLiteral("🏝️ Islands") : QStringLiteral("Feed");
+}
+
+QString ExpandedHeader::hideToolTip()
+{
+    return QStringLiteral("Hide notch panel");
+}
+
+ExpandedHeader::Layout ExpandedHeader::layout(double left, double top, double width, const QPaintDevice* device)
+{
+    const TextStyle titleStyle(kTitleSize, QFont::DemiBold, white(1), device);
+    const TextStyle pillStyle(kPillTextSize, QFont::DemiBold, white(1), device);
+
+    const double pillHeight = pillStyle.lineHeight() + 2 * kPillVerticalPadding;
+    const double groupHeight = pillHeight + 2 * kGroupPadding;
+    const double rowHeight = std::max({titleStyle.lineHeight(), groupHeight, kHideSide});
+
+    Layout layout;
+    layout.row = QRectF(left + sidePadding, top + topPadding, std::max(0.0, width - 2 * sidePadding), rowHeight);
+    const double cy = layout.row.center().y();
+
+    layout.hideButton = QRectF(layout.row.right() - kHideSide, cy - kHideSide / 2, kHideSide, kHideSide);
+    const double feedWidth = pillStyle.width(pillTitle(ExpandedTab::feed)) + 2 * kPillHorizontalPadding;
+    const double islandsWidth = pillStyle.width(pillTitle(ExpandedTab::diorama)) + 2 * kPillHorizontalPadding;
+    const double groupWidth = islandsWidth + kPillSpacing + feedWidth + 2 * kGroupPadding;
+    layout.pillGroup
+        = QRectF(layout.hideButton.left() - kSpacing - groupWidth, cy - groupHeight / 2, groupWidth, groupHeight);
+    layout.islandsPill = QRectF(layout.pillGroup.left() + kGroupPadding, cy - pillHeight / 2, islandsWidth, pillHeight);
+    layout.feedPill = QRectF(layout.islandsPill.right() + kPillSpacing, cy - pillHeight / 2, feedWidth, pillHeight);
+
+    // The title keeps one line and gives way to the pills (the spacer keeps at least 4 between them).
+    const double titleRoom = std::max(0.0, layout.pillGroup.left() - kSpacing - 4 - kSpacing - layout.row.left());
+    const double titleWidth = std::min(
+        titleRoom, std::max(titleStyle.width(title(ExpandedTab::diorama)), titleStyle.width(title(ExpandedTab::feed))));
+    layout.title = QRectF(layout.row.left(), cy - titleStyle.lineHeight() / 2, titleWidth, titleStyle.lineHeight());
+    return layout;
+}
+
+void ExpandedHeader::paint(QPainter& painter, const Layout& layout, double feedAmount)
+{
+    const double feed = std::clamp(feedAmount, 0.0, 1.0);
+    const QPaintDevice* device = painter.device();
+    const double cy = layout.row.center().y();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    // Title: the two tabs' titles blend while the selection moves.
+    for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
+        const double opacity = tab == ExpandedTab::feed ? feed : 1.0 - feed;
+        if (opacity <= 0)
+            continue;
+        const TextStyle style(kTitleSize, QFont::DemiBold, white(opacity), device);
+        style.draw(painter, layout.title.left(), cy, style.elided(title(tab), layout.title.width(), Qt::ElideRight));
+    }
+
+    fillCapsule(painter, layout.pillGroup, white(0.08));
+    for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
+        const double selected = tab == ExpandedTab::feed ? feed : 1.0 - feed;
+        const QRectF pill = tab == ExpandedTab::feed ? layout.feedPill : layout.islandsPill;
+        fillCapsule(painter, pill, white(selected));
+        const TextStyle style(kPillTextSize, QFont::DemiBold, mix(white(0.68), QColor(Qt::black), selected), device);
+        style.draw(painter, pill.left() + kPillHorizontalPadding, pill.center().y(), pillTitle(tab));
+    }
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(white(0.08));
+    painter.drawEllipse(layout.hideButton);
+    SymbolPainter::paint(painter, QStringLiteral("xmark"), 10, white(0.6), layout.hideButton);
+    painter.restore();
+}
+
+} // namespace tidewick

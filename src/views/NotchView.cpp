@@ -1,0 +1,659 @@
+#include "views/NotchView.h"
+
+#include "client/PostHogClient.h"
+#include "notch/NotchWindowModel.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/UrlOpener.h"
+#include "settings/SettingsStore.h"
+#include "views/ConnectionHealth.h"
+#include "views/ContainerGeometry.h"
+#include "views/FeedEmptyState.h"
+#include "views/PaintLayer.h"
+#include "views/PulseCurve.h"
+#include "views/TextStyle.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double kExpandedHeight = 368;
+constexpr double kSectionSpacing = 8;
+constexpr double kStageSidePadding = 12;
+constexpr double kCaptionTopPadding = 12;
+constexpr double kIdleScaleX = 0.88;
+constexpr double kIdleScaleY = 0.85;
+// A wheel notch scrolls about two rows' worth of text lines, as list views commonly do.
+constexpr double kWheelStep = 40;
+
+QColor white(double opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+}
+
+int tabIndex(ExpandedTab tab)
+{
+    return tab == ExpandedTab::diorama ? 0 : 1;
+}
+
+} // namespace
+
+NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindowModel* windowModel, Clock* clock,
+    Scheduler* scheduler, UrlOpener* urlOpener, QWidget* parent)
+    : QWidget(parent)
+    , m_client(client)
+    , m_settings(settings)
+    , m_windowModel(windowModel)
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_urlOpener(urlOpener)
+    , m_epoch(clock->now())
+    , m_frames(scheduler, [this] { onFrame(); })
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The panel never becomes the active window, and its tooltips must show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setFocusPolicy(Qt::NoFocus);
+
+    for (auto signal : {&PostHogClient::notchStateChanged, &PostHogClient::activeUserCountChanged,
+             &PostHogClient::isArrivalAttentionActiveChanged, &PostHogClient::pulseTokenChanged,
+             &PostHogClient::connectionStatusChanged, &PostHogClient::eventsChanged})
+        connect(client, signal, this, &NotchView::scheduleSync);
+    connect(settings, &SettingsStore::appsChanged, this, &NotchView::scheduleSync);
+    connect(settings, &SettingsStore::hostChanged, this, &NotchView::scheduleSync);
+    connect(windowModel, &NotchWindowModel::geometryChanged, this, &NotchView::scheduleSync);
+    sync();
+}
+
+NotchView::~NotchView()
+{
+    m_listTick.cancel();
+}
+
+// --- Models ----------------------------------------------------------------------------------------
+
+NotchView::Snapshot NotchView::readModels() const
+{
+    Snapshot s;
+    s.state = m_client->notchState();
+    s.count = m_client->activeUserCount();
+    s.attention = m_client->isArrivalAttentionActive();
+    s.pulseToken = m_client->pulseToken();
+    s.healthy = isConnectionHealthy(m_client->connectionStatus());
+    s.latest = m_client->latestEvent();
+    s.events = m_client->events();
+    s.geometry = m_windowModel->geometry();
+    s.apps = m_settings->apps();
+    s.host = m_settings->host();
+    s.primaryProjectId = m_settings->primaryProjectId();
+    return s;
+}
+
+// The models change in bursts (one ingest moves the events, the token, the count and the state);
+// reading them once after the burst lets every change of the burst share one animation, the one its
+// cause calls for.
+void NotchView::scheduleSync()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncPending = false;
+            sync();
+        },
+        Qt::QueuedConnection);
+}
+
+void NotchView::sync()
+{
+    const Snapshot next = readModels();
+    // A poll renews the connection status every time; when nothing the view shows changed, it stays
+    // as it is (and an idle panel stays unpainted).
+    if (m_synced && next == m_model)
+        return;
+    const double t = now();
+    const bool stateChanged = m_synced && next.state != m_model.state;
+    const bool pulseChanged = m_synced && next.pulseToken != m_model.pulseToken;
+    const Spring::Curve* curve = stateChanged ? &stateSpring : pulseChanged ? &pulseTokenSpring : nullptr;
+
+    const ContainerGeometry container = ContainerGeometry::forState(next.state, next.geometry);
+    m_width.moveTo(container.size.width(), t, curve);
+    m_height.moveTo(container.size.height(), t, curve);
+    m_topRadius.moveTo(container.topRadius, t, curve);
+    m_bottomRadius.moveTo(container.bottomRadius, t, curve);
+    const bool idle = next.state == NotchState::idle;
+    const bool expanded = next.state == NotchState::expanded;
+    m_opacity.moveTo(idle ? 0 : 1, t, curve);
+    m_scaleX.moveTo(idle ? kIdleScaleX : 1, t, curve);
+    m_scaleY.moveTo(idle ? kIdleScaleY : 1, t, curve);
+    m_expandedLook.moveTo(expanded ? 1 : 0, t, curve);
+    m_containerAttention.moveTo(next.attention && next.state == NotchState::compact ? 1 : 0, t, curve);
+    m_dotAttention.moveTo(next.attention ? 1 : 0, t, curve);
+
+    // The expanded section is built anew each time the panel expands: nothing of it, scroll positions
+    // included, survives a collapse.
+    const bool becameExpanded = expanded && (!m_synced || m_model.state != NotchState::expanded);
+    if (becameExpanded)
+        m_scrollOffsets = {0, 0};
+    m_section.moveTo(expanded ? 1 : 0, t, curve);
+
+    std::optional<MonitoredApp> island;
+    if (next.latest)
+        island = m_settings->app(next.latest->appId);
+    const TopNotchBar::Content content = TopNotchBar::Content::make(next.count, next.latest, island);
+    if (content != m_barContent) {
+        if (curve) {
+            m_previousBarContent = m_barContent;
+            m_barFade.set(0);
+            m_barFade.animate(1, t, *curve);
+        } else {
+            m_barFade.set(1);
+        }
+        m_barContent = content;
+    }
+
+    // The lists exist while the panel is expanded and has events; each new list starts its own
+    // timeline.
+    const bool listShown = expanded && !next.events.isEmpty();
+    const bool listWasShown = m_synced && m_model.state == NotchState::expanded && !m_model.events.isEmpty();
+    m_model = next;
+    m_synced = true;
+    if (listShown && (!listWasShown || becameExpanded || m_listTick.isEmpty()))
+        startListTimeline();
+    else if (!listShown)
+        stopListTimeline();
+
+    const SectionLayout section = sectionLayout(targetContainerRect().left(), targetContainerRect().width());
+    for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
+        double& offset = m_scrollOffsets[static_cast<size_t>(tabIndex(tab))];
+        offset = std::clamp(offset, 0.0, listFor(tab).maximumScrollOffset(listViewport(tab, section).height(), this));
+    }
+
+    if (m_opacity.value(t) > 0 || isMoving(t)) {
+        update();
+        if (isVisible())
+            m_frames.request();
+    }
+}
+
+// --- Time and animation --------------------------------------------------------------------------
+
+double NotchView::now() const
+{
+    return secondsBetween(m_epoch, m_clock->now());
+}
+
+bool NotchView::isMoving(double t) const
+{
+    for (const Spring* spring : {&m_width, &m_height, &m_topRadius, &m_bottomRadius, &m_opacity, &m_scaleX, &m_scaleY,
+             &m_expandedLook, &m_section, &m_containerAttention, &m_dotAttention, &m_barFade, &m_tab}) {
+        if (spring->isMoving(t))
+            return true;
+    }
+    return false;
+}
+
+double NotchView::pulse(double t) const
+{
+    return m_pulseStarted ? PulseCurve::value(t - m_pulseStart) : 0.0;
+}
+
+void NotchView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_pulseStarted) {
+        m_pulseStarted = true;
+        m_pulseStart = now();
+    }
+    if (const QScreen* display = screen(); display && display->refreshRate() > 0)
+        m_frames.setInterval(1.0 / std::clamp(display->refreshRate(), 30.0, 240.0));
+    const double t = now();
+    if (m_opacity.value(t) > 0 || isMoving(t))
+        m_frames.request();
+}
+
+void NotchView::onFrame()
+{
+    if (!isVisible())
+        return;
+    const double t = now();
+    if (isMoving(t)) {
+        update();
+        m_frames.request();
+        return;
+    }
+    if (m_opacity.value(t) <= 0)
+        return; // at rest and invisible: nothing to draw until a model changes
+    // At rest only the breathing dot, the walking figure and a pulsing attention border change.
+    QRegion dirty(pulseRepaintArea());
+    const bool walking = m_model.count >= 1 && m_model.state != NotchState::idle;
+    if (walking) {
+        const QRectF container = targetContainerRect();
+        const QRectF figure
+            = TopNotchBar::indicatorFrames(QRectF(container.left(), 0, container.width(), topBarHeight())).second;
+        dirty += figure.adjusted(-1, -1, 1, 1).toAlignedRect();
+    }
+    if (m_containerAttention.value(t) > 0)
+        dirty += targetContainerRect().adjusted(-2, -2, 2, 2).toAlignedRect();
+    update(dirty);
+    m_frames.request();
+}
+
+QRect NotchView::pulseRepaintArea() const
+{
+    const QRectF container = targetContainerRect();
+    const QPointF centre
+        = TopNotchBar::indicatorFrames(QRectF(container.left(), 0, container.width(), topBarHeight())).first.center();
+    const double reach = LivePulseDot::reach;
+    return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+}
+
+// --- Layout ----------------------------------------------------------------------------------------
+
+double NotchView::topBarHeight() const
+{
+    return ContainerGeometry::topBarHeight(m_model.geometry);
+}
+
+double NotchView::centreWidth() const
+{
+    return m_model.geometry.hasHardwareNotch ? m_model.geometry.notchWidth : TopNotchBar::markWidth;
+}
+
+QRectF NotchView::targetContainerRect() const
+{
+    const QSizeF size = ContainerGeometry::forState(m_model.state, m_model.geometry).size;
+    return QRectF((width() - size.width()) / 2.0, 0, size.width(), size.height());
+}
+
+QRectF NotchView::containerRect() const
+{
+    const double t = now();
+    const double w = m_width.value(t);
+    return QRectF((width() - w) / 2.0, 0, w, m_height.value(t));
+}
+
+QPainterPath NotchView::containerShape() const
+{
+    const ContainerGeometry container = ContainerGeometry::forState(m_model.state, m_model.geometry);
+    return ContainerPainter::shape(targetContainerRect(), container.topRadius, container.bottomRadius);
+}
+
+NotchView::SectionLayout NotchView::sectionLayout(double left, double width) const
+{
+    SectionLayout layout;
+    const double bar = topBarHeight();
+    layout.divider = QRectF(left + 14, bar, std::max(0.0, width - 28), 1);
+    layout.header = ExpandedHeader::layout(left, bar + 1, width, this);
+    const double bodyTop = layout.header.row.bottom() + kSectionSpacing;
+    layout.body = QRectF(left, bodyTop, width, std::max(0.0, kExpandedHeight - bodyTop));
+    layout.stage = QRectF(left + kStageSidePadding, bodyTop, std::max(0.0, width - 2 * kStageSidePadding), stageHeight);
+    const double belowTop = layout.stage.bottom() + kSectionSpacing;
+    layout.belowStage = QRectF(left, belowTop, width, std::max(0.0, kExpandedHeight - belowTop));
+    return layout;
+}
+
+QRectF NotchView::listViewport(ExpandedTab tab, const SectionLayout& layout) const
+{
+    return tab == ExpandedTab::feed ? layout.body : layout.belowStage;
+}
+
+EventList NotchView::listFor(ExpandedTab tab) const
+{
+    return EventList(tab == ExpandedTab::feed ? EventList::Form::feed : EventList::Form::diorama,
+        EventList::rowsFor(m_model.events, m_listReferenceDate, m_model.host, m_model.primaryProjectId));
+}
+
+NotchView::Control NotchView::controlAt(QPointF point, int* row) const
+{
+    if (row)
+        *row = -1;
+    if (m_model.state != NotchState::expanded || !containerShape().contains(point))
+        return Control::none;
+    const QRectF container = targetContainerRect();
+    const SectionLayout layout = sectionLayout(container.left(), container.width());
+    if (layout.header.islandsPill.contains(point))
+        return Control::islandsPill;
+    if (layout.header.feedPill.contains(point))
+        return Control::feedPill;
+    if (layout.header.hideButton.contains(point))
+        return Control::hideButton;
+    const QRectF viewport = listViewport(m_activeTab, layout);
+    if (m_model.events.isEmpty() || !viewport.contains(point))
+        return Control::none;
+    const EventList list = listFor(m_activeTab);
+    const double offset = m_scrollOffsets[static_cast<size_t>(tabIndex(m_activeTab))];
+    for (int i = 0; i < list.rows().size(); ++i) {
+        const QRectF rect = list.rowRect(i, viewport, offset, this);
+        if (list.rows().at(i).layout(rect, this).inspect.contains(point)) {
+            if (row)
+                *row = i;
+            return Control::inspectButton;
+        }
+    }
+    return Control::none;
+}
+
+QRectF NotchView::controlRect(Control control, int row) const
+{
+    if (m_model.state != NotchState::expanded)
+        return {};
+    const QRectF container = targetContainerRect();
+    const SectionLayout layout = sectionLayout(container.left(), container.width());
+    switch (control) {
+    case Control::none:
+        return {};
+    case Control::islandsPill:
+        return layout.header.islandsPill;
+    case Control::feedPill:
+        return layout.header.feedPill;
+    case Control::hideButton:
+        return layout.header.hideButton;
+    case Control::inspectButton: {
+        const EventList list = listFor(m_activeTab);
+        if (row < 0 || row >= list.rows().size())
+            return {};
+        const QRectF viewport = listViewport(m_activeTab, layout);
+        const double offset = m_scrollOffsets[static_cast<size_t>(tabIndex(m_activeTab))];
+        return list.rows().at(row).layout(list.rowRect(row, viewport, offset, this), this).inspect;
+    }
+    }
+    return {};
+}
+
+// --- Painting --------------------------------------------------------------------------------------
+
+void NotchView::paintEvent(QPaintEvent* event)
+{
+    const double t = now();
+    const double opacity = std::clamp(m_opacity.value(t), 0.0, 1.0);
+    if (opacity <= 0)
+        return;
+    QPainter painter(this);
+    // Made explicit so the painters (and the layers they paint through) see how little is asked for
+    // when only the pulse dot breathes; the system clip alone is invisible to them.
+    painter.setClipRegion(event->region());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PaintLayer::paint(painter, QRectF(rect()), opacity, [&](QPainter& p) { paintContainer(p, t); });
+}
+
+void NotchView::paintContainer(QPainter& painter, double t)
+{
+    const QRectF container = containerRect();
+    const double centreX = width() / 2.0;
+    painter.save();
+    // Scaled about the top centre, so the shape stays attached to the top edge as it shrinks.
+    painter.translate(centreX, 0);
+    painter.scale(m_scaleX.value(t), m_scaleY.value(t));
+    painter.translate(-centreX, 0);
+
+    const ContainerDecoration plain = ContainerDecoration::interpolate(ContainerDecoration::plain(false),
+        ContainerDecoration::plain(true), std::clamp(m_expandedLook.value(t), 0.0, 1.0));
+    const ContainerDecoration decoration = ContainerDecoration::interpolate(
+        plain, ContainerDecoration::attention(pulse(t)), std::clamp(m_containerAttention.value(t), 0.0, 1.0));
+    const double topRadius = std::max(0.0, m_topRadius.value(t));
+    const double bottomRadius = std::max(0.0, m_bottomRadius.value(t));
+    m_containerPainter.paint(painter, container, topRadius, bottomRadius, decoration);
+
+    // Content is clipped to the shape through a mask rather than a clip path, which would cut it with
+    // jagged edges while the shape animates across rows.
+    const QPainterPath shape = ContainerPainter::shape(container, topRadius, bottomRadius);
+    PaintLayer::paint(
+        painter, container, 1.0, [&](QPainter& p) { paintContent(p, t, container); },
+        [&](QPainter& p) { p.fillPath(shape, Qt::black); });
+    painter.restore();
+}
+
+void NotchView::paintContent(QPainter& painter, double t, const QRectF& container)
+{
+    const QRectF bar(container.left(), 0, container.width(), topBarHeight());
+    TopNotchBar::Indicators indicators;
+    indicators.pulse = pulse(t);
+    indicators.isHealthy = m_model.healthy;
+    indicators.attention = m_dotAttention.value(t);
+    indicators.seconds = t;
+    indicators.isWalking = m_model.count >= 1 && m_model.state != NotchState::idle;
+    const bool fading = m_barFade.isMoving(t);
+    m_bar.paint(painter, bar, centreWidth(), m_model.geometry.hasHardwareNotch, m_barContent,
+        fading ? &m_previousBarContent : nullptr, m_barFade.value(t), indicators);
+    paintSection(painter, t, container);
+}
+
+void NotchView::paintSection(QPainter& painter, double t, const QRectF& container)
+{
+    const double presence = m_section.value(t);
+    if (presence <= 0.0005)
+        return;
+    const SectionLayout layout = sectionLayout(container.left(), container.width());
+    // Fades in while sliding down from the top edge, and out the same way.
+    const double slide = -(1.0 - std::min(presence, 1.0)) * (kExpandedHeight - topBarHeight());
+    const QRectF bounds(container.left(), topBarHeight() + slide, container.width(), kExpandedHeight - topBarHeight());
+    PaintLayer::paint(painter, bounds, presence, [&](QPainter& p) {
+        p.save();
+        p.translate(0, slide);
+        p.fillRect(layout.divider, white(0.08));
+        const double feed = std::clamp(m_tab.value(t), 0.0, 1.0);
+        ExpandedHeader::paint(p, layout.header, feed);
+        PaintLayer::paint(p, layout.body, 1.0 - feed, [&](QPainter& q) { paintTab(q, ExpandedTab::diorama, layout); });
+        PaintLayer::paint(p, layout.body, feed, [&](QPainter& q) { paintTab(q, ExpandedTab::feed, layout); });
+        p.restore();
+    });
+}
+
+void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout& layout)
+{
+    const double offset = m_scrollOffsets[static_cast<size_t>(tabIndex(tab))];
+    if (tab == ExpandedTab::feed) {
+        if (m_model.events.isEmpty())
+            FeedEmptyState::paint(painter, layout.body);
+        else
+            listFor(tab).paint(painter, layout.body, offset);
+        return;
+    }
+    // The stage's own room stays empty here; the diorama draws into it.
+    if (!m_model.events.isEmpty()) {
+        listFor(tab).paint(painter, layout.belowStage, offset);
+        return;
+    }
+    const TextStyle caption(10, QFont::Normal, white(0.4), painter.device());
+    const QString text = QStringLiteral("Click any visitor on an island to inspect their session.");
+    const QString shown = caption.elided(text, layout.belowStage.width(), Qt::ElideRight);
+    caption.draw(painter, layout.belowStage.center().x() - caption.width(shown) / 2.0,
+        layout.belowStage.top() + kCaptionTopPadding + caption.lineHeight() / 2.0, shown);
+}
+
+// --- Interaction -----------------------------------------------------------------------------------
+
+void NotchView::updateHover(QPointF point)
+{
+    const bool inside = containerShape().contains(point);
+    if (inside == m_pointerInside)
+        return;
+    m_pointerInside = inside;
+    m_client->setPointerInsideNotch(inside);
+}
+
+void NotchView::mouseMoveEvent(QMouseEvent* event)
+{
+    updateHover(event->position());
+}
+
+void NotchView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_pointerInside) {
+        m_pointerInside = false;
+        m_client->setPointerInsideNotch(false);
+    }
+}
+
+void NotchView::mousePressEvent(QMouseEvent* event)
+{
+    m_press = {};
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF point = event->position();
+    updateHover(point);
+    if (!containerShape().contains(point))
+        return;
+    m_press.active = true;
+    m_press.control = controlAt(point, &m_press.row);
+}
+
+void NotchView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_press.active)
+        return;
+    const Press press = m_press;
+    m_press = {};
+    const QPointF point = event->position();
+    if (!containerShape().contains(point))
+        return;
+    int row = -1;
+    const Control control = controlAt(point, &row);
+    if (press.control != Control::none) {
+        if (control == press.control && row == press.row)
+            activate(control, row);
+        return;
+    }
+    if (control == Control::none)
+        m_client->toggleExpandedFromNotch();
+}
+
+void NotchView::activate(Control control, int row)
+{
+    switch (control) {
+    case Control::none:
+        return;
+    case Control::islandsPill:
+        setActiveTab(ExpandedTab::diorama);
+        return;
+    case Control::feedPill:
+        setActiveTab(ExpandedTab::feed);
+        return;
+    case Control::hideButton:
+        m_client->collapseToIdle();
+        return;
+    case Control::inspectButton: {
+        // A disabled button still takes its click, so pressing it never collapses the panel.
+        const EventList list = listFor(m_activeTab);
+        if (row >= 0 && row < list.rows().size()) {
+            if (const std::optional<QUrl>& url = list.rows().at(row).replayURL())
+                m_urlOpener->open(*url);
+        }
+        return;
+    }
+    }
+}
+
+void NotchView::setActiveTab(ExpandedTab tab)
+{
+    if (tab == m_activeTab)
+        return;
+    m_activeTab = tab;
+    m_tab.animate(tab == ExpandedTab::feed ? 1 : 0, now(), tabSpring);
+    // The other tab's list is a new list: it starts at the top with its own timeline.
+    m_scrollOffsets[static_cast<size_t>(tabIndex(tab))] = 0;
+    if (m_model.state == NotchState::expanded && !m_model.events.isEmpty())
+        startListTimeline();
+    update();
+    if (isVisible())
+        m_frames.request();
+}
+
+void NotchView::wheelEvent(QWheelEvent* event)
+{
+    if (m_model.state != NotchState::expanded || m_model.events.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    const QRectF container = targetContainerRect();
+    const QRectF viewport = listViewport(m_activeTab, sectionLayout(container.left(), container.width()));
+    if (!viewport.contains(event->position())) {
+        event->ignore();
+        return;
+    }
+    const double delta
+        = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * kWheelStep;
+    double& offset = m_scrollOffsets[static_cast<size_t>(tabIndex(m_activeTab))];
+    const double limit = listFor(m_activeTab).maximumScrollOffset(viewport.height(), this);
+    const double scrolled = std::clamp(offset - delta, 0.0, limit);
+    event->accept();
+    if (scrolled == offset)
+        return;
+    offset = scrolled;
+    update(viewport.toAlignedRect());
+}
+
+bool NotchView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    int row = -1;
+    const Control control = controlAt(help->pos(), &row);
+    QString text;
+    if (control == Control::hideButton) {
+        text = ExpandedHeader::hideToolTip();
+    } else if (control == Control::inspectButton) {
+        const EventList list = listFor(m_activeTab);
+        text = list.rows().at(row).inspectToolTip();
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this, controlRect(control, row).toAlignedRect());
+    }
+    return true;
+}
+
+// --- The lists' timeline ---------------------------------------------------------------------------
+
+void NotchView::startListTimeline()
+{
+    m_listTick.cancel();
+    m_listStart = m_clock->now();
+    m_listReferenceDate = m_listStart;
+    m_listTicks = 0;
+    scheduleListTick();
+}
+
+void NotchView::stopListTimeline()
+{
+    m_listTick.cancel();
+    m_listTick = TaskHandle();
+}
+
+void NotchView::scheduleListTick()
+{
+    const auto period = secondsToDuration(feedTimelineSeconds);
+    const TimePoint due = m_listStart + period * (m_listTicks + 1);
+    m_listTick = m_scheduler->schedule(secondsBetween(m_clock->now(), due), [this, period] {
+        // Entries fall on the timeline's own instants; ticks missed while the machine slept are skipped.
+        const long long elapsed = (m_clock->now() - m_listStart) / period;
+        m_listTicks = std::max(m_listTicks + 1, elapsed);
+        m_listReferenceDate = m_listStart + period * m_listTicks;
+        const QRectF container = targetContainerRect();
+        update(listViewport(m_activeTab, sectionLayout(container.left(), container.width())).toAlignedRect());
+        scheduleListTick();
+    });
+}
+
+} // namespace tidewick

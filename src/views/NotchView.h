@@ -1,0 +1,213 @@
+#pragma once
+
+// The content of the notch panel: one black shape hugging the notch that follows the client's notch
+// state — invisible when idle, a slim bar with the live count and latest event when compact, a tall
+// panel with header, tab pills and the diorama or live feed when expanded. Everything is painted here
+// (with the painter classes of this folder) so that shape clipping, fades and partial repaints stay
+// exact; the view reads the client, the settings and the window model and writes back only the hover
+// flag and the client's click operations.
+
+#include "core/MonitoredApp.h"
+#include "core/NotchGeometry.h"
+#include "core/NotchState.h"
+#include "core/PostHogEvent.h"
+#include "core/PostHogHost.h"
+#include "core/TimePoint.h"
+#include "platform/TaskHandle.h"
+#include "views/ContainerPainter.h"
+#include "views/EventList.h"
+#include "views/ExpandedHeader.h"
+#include "views/ExpandedTab.h"
+#include "views/FrameTicker.h"
+#include "views/Spring.h"
+#include "views/TopNotchBar.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QRectF>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+namespace tidewick {
+
+class Clock;
+class NotchWindowModel;
+class PostHogClient;
+class Scheduler;
+class SettingsStore;
+class UrlOpener;
+
+class NotchView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// The inner controls that take clicks before the container does.
+    enum class Control
+    {
+        none,
+        islandsPill,
+        feedPill,
+        hideButton,
+        inspectButton
+    };
+
+    /// Every change that comes with a change of the notch state.
+    static constexpr Spring::Curve stateSpring {0.38, 0.82};
+    /// Every change that comes with new events (a change of the pulse token).
+    static constexpr Spring::Curve pulseTokenSpring {0.32, 0.85};
+    /// Switching tabs.
+    static constexpr Spring::Curve tabSpring {0.28, 0.85};
+    /// The period of the event lists' timeline, which moves their relative times on.
+    static constexpr double feedTimelineSeconds = 5.0;
+    /// The room the diorama stage takes above what is shown below it.
+    static constexpr double stageHeight = 176.0;
+
+    /// A view observing `client`, `settings` and `windowModel`, timing its animations and lists with
+    /// `clock` and `scheduler`, opening links through `urlOpener`; all must outlive the view.
+    NotchView(PostHogClient* client, SettingsStore* settings, NotchWindowModel* windowModel, Clock* clock,
+        Scheduler* scheduler, UrlOpener* urlOpener, QWidget* parent = nullptr);
+    ~NotchView() override;
+
+    /// Which tab the expanded panel shows; it survives collapsing and expanding again.
+    ExpandedTab activeTab() const { return m_activeTab; }
+
+    /// The container's frame as drawn at this moment (mid-animation included), before the idle scale.
+    QRectF containerRect() const;
+
+    /// The area that reports hover and clicks: the container's shape for the current state.
+    QPainterPath containerShape() const;
+
+    /// Where `control` sits for clicks (row `row` for Inspect buttons), or an empty rectangle when it
+    /// is not shown.
+    QRectF controlRect(Control control, int row = 0) const;
+
+    /// The moment the event lists' relative times are currently measured to.
+    TimePoint listReferenceDate() const { return m_listReferenceDate; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // What the view last read of its models.
+    struct Snapshot
+    {
+        NotchState state = NotchState::idle;
+        int count = 0;
+        bool attention = false;
+        int pulseToken = 0;
+        bool healthy = false;
+        std::optional<PostHogEvent> latest;
+        QList<PostHogEvent> events;
+        NotchGeometry geometry;
+        QList<MonitoredApp> apps;
+        PostHogHost host = PostHogHost::us;
+        QString primaryProjectId;
+
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // The expanded section laid out at rest for a container at `left` of `width`.
+    struct SectionLayout
+    {
+        QRectF divider;
+        ExpandedHeader::Layout header;
+        QRectF body;
+        QRectF stage;
+        QRectF belowStage;
+    };
+
+    struct Press
+    {
+        bool active = false;
+        Control control = Control::none;
+        int row = -1;
+    };
+
+    Snapshot readModels() const;
+    void scheduleSync();
+    void sync();
+    void onFrame();
+    double now() const;
+    bool isMoving(double t) const;
+    double pulse(double t) const;
+
+    QRectF targetContainerRect() const;
+    double topBarHeight() const;
+    double centreWidth() const;
+    SectionLayout sectionLayout(double left, double width) const;
+    QRectF listViewport(ExpandedTab tab, const SectionLayout& layout) const;
+    EventList listFor(ExpandedTab tab) const;
+    Control controlAt(QPointF point, int* row) const;
+    QRect pulseRepaintArea() const;
+
+    void paintContainer(QPainter& painter, double t);
+    void paintContent(QPainter& painter, double t, const QRectF& container);
+    void paintSection(QPainter& painter, double t, const QRectF& container);
+    void paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout& layout);
+
+    void setActiveTab(ExpandedTab tab);
+    void activate(Control control, int row);
+    void updateHover(QPointF point);
+    void startListTimeline();
+    void stopListTimeline();
+    void scheduleListTick();
+
+    PostHogClient* m_client;
+    SettingsStore* m_settings;
+    NotchWindowModel* m_windowModel;
+    Clock* m_clock;
+    Scheduler* m_scheduler;
+    UrlOpener* m_urlOpener;
+    TimePoint m_epoch;
+
+    Snapshot m_model;
+    bool m_synced = false;
+    bool m_syncPending = false;
+
+    // Presentation values, each on its own spring so a change mid-flight keeps its momentum.
+    Spring m_width {0, 0.01};
+    Spring m_height {0, 0.01};
+    Spring m_topRadius {0, 0.01};
+    Spring m_bottomRadius {0, 0.01};
+    Spring m_opacity {0};
+    Spring m_scaleX {1};
+    Spring m_scaleY {1};
+    Spring m_expandedLook {0};
+    Spring m_section {0};
+    Spring m_containerAttention {0};
+    Spring m_dotAttention {0};
+    Spring m_barFade {1};
+    Spring m_tab {0};
+
+    TopNotchBar::Content m_barContent;
+    TopNotchBar::Content m_previousBarContent;
+    ExpandedTab m_activeTab = ExpandedTab::diorama;
+    std::array<double, 2> m_scrollOffsets {0, 0};
+
+    bool m_pulseStarted = false;
+    double m_pulseStart = 0;
+
+    TaskHandle m_listTick;
+    TimePoint m_listStart;
+    TimePoint m_listReferenceDate;
+    long long m_listTicks = 0;
+
+    bool m_pointerInside = false;
+    Press m_press;
+
+    FrameTicker m_frames;
+    ContainerPainter m_containerPainter;
+    TopNotchBar m_bar;
+};
+
+} // namespace tidewick

@@ -1,0 +1,175 @@
+#include "views/TopNotchBar.h"
+
+#include "core/AppAccentColor.h"
+#include "views/EventAccent.h"
+#include "views/MiniWalkingStickFigure.h"
+#include "views/ShortName.h"
+#include "views/SymbolPainter.h"
+#include "views/TextStyle.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <tuple>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double kWingPadding = 14;
+constexpr double kSpacing = 5;
+constexpr double kMarkerDot = 6;
+constexpr double kMarkerSymbolSize = 10;
+
+QColor white(double opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
+}
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return color;
+}
+
+struct Styles
+{
+    explicit Styles(const QPaintDevice* device, double opacity = 1)
+        : count(12, QFont::DemiBold, faded(white(1), opacity), device)
+        , live(10.5, QFont::Medium, faded(white(0.62), opacity), device)
+        , waiting(11, QFont::Medium, faded(white(0.45), opacity), device)
+        , name(11, QFont::Medium, faded(white(0.9), opacity), device)
+    { }
+    TextStyle count;
+    TextStyle live;
+    TextStyle waiting;
+    TextStyle name;
+};
+
+QRectF centredBox(double x, double centreY, double width, double height)
+{
+    return QRectF(x, centreY - height / 2.0, width, height);
+}
+
+} // namespace
+
+TopNotchBar::Content TopNotchBar::Content::make(
+    int activeUserCount, const std::optional<PostHogEvent>& latest, const std::optional<MonitoredApp>& island)
+{
+    Content content;
+    content.count = activeUserCount;
+    if (!latest)
+        return content;
+    content.isWaiting = false;
+    content.name = shortName(latest->displayName());
+    if (island) {
+        content.islandColor = color(island->accent);
+    } else {
+        content.symbolName = latest->symbolName();
+        content.symbolColor = accentColor(*latest);
+    }
+    return content;
+}
+
+std::pair<QRectF, QRectF> TopNotchBar::indicatorFrames(const QRectF& bar)
+{
+    const double cy = bar.center().y();
+    const QRectF dot = centredBox(bar.left() + kWingPadding, cy, LivePulseDot::frameSize, LivePulseDot::frameSize);
+    const QRectF figure = centredBox(
+        dot.right() + kSpacing, cy, MiniWalkingStickFigure::size.width(), MiniWalkingStickFigure::size.height());
+    return {dot, figure};
+}
+
+TopNotchBar::Layout TopNotchBar::layout(
+    const QRectF& bar, double centreWidth, const Content& content, const QPaintDevice* device)
+{
+    const Styles styles(device);
+    const double cy = bar.center().y();
+    Layout layout;
+
+    std::tie(layout.dot, layout.figure) = indicatorFrames(bar);
+    double x = layout.figure.right() + kSpacing;
+    const QString count = QString::number(content.count);
+    layout.count = centredBox(x, cy, styles.count.width(count), styles.count.lineHeight());
+    x = layout.count.right() + kSpacing;
+    const QString live = QStringLiteral("live");
+    layout.live = centredBox(x, cy, styles.live.width(live), styles.live.lineHeight());
+
+    layout.centre = centredBox(bar.center().x() - centreWidth / 2.0, cy, centreWidth, bar.height());
+
+    const double trailing = bar.right() - kWingPadding;
+    const double wing = std::max(0.0, (bar.width() - centreWidth) / 2.0);
+    if (content.isWaiting) {
+        const QString waiting = QStringLiteral("Waiting");
+        const double width = styles.waiting.width(waiting);
+        layout.waiting = centredBox(trailing - width, cy, width, styles.waiting.lineHeight());
+        return layout;
+    }
+    const double markerSide = content.islandColor ? kMarkerDot : SymbolPainter::side(kMarkerSymbolSize);
+    const double room = std::max(0.0, wing - kWingPadding - markerSide - kSpacing);
+    layout.nameText = styles.name.elided(content.name, room, Qt::ElideRight);
+    const double nameWidth = styles.name.width(layout.nameText);
+    layout.name = centredBox(trailing - nameWidth, cy, nameWidth, styles.name.lineHeight());
+    layout.marker = centredBox(layout.name.left() - kSpacing - markerSide, cy, markerSide, markerSide);
+    return layout;
+}
+
+void TopNotchBar::paint(QPainter& painter, const QRectF& bar, double centreWidth, bool hasHardwareNotch,
+    const Content& content, const Content* previous, double fade, const Indicators& indicators)
+{
+    const Layout shared = layout(bar, centreWidth, content, painter.device());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    m_dot.paint(painter, shared.dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);
+    MiniWalkingStickFigure::paint(painter, shared.figure, indicators.seconds, indicators.isWalking);
+
+    fade = std::clamp(fade, 0.0, 1.0);
+    if (previous && fade < 1.0) {
+        paintContent(painter, bar, centreWidth, *previous, 1.0 - fade);
+        paintContent(painter, bar, centreWidth, content, fade);
+    } else {
+        paintContent(painter, bar, centreWidth, content, 1.0);
+    }
+
+    if (!hasHardwareNotch) {
+        const TextStyle mark(10, QFont::DemiBold, white(0.55), painter.device());
+        const QString title = QStringLiteral("Tidewick");
+        const double symbolSide = SymbolPainter::side(10);
+        const double width = symbolSide + 4 + mark.width(title);
+        const double x = shared.centre.center().x() - width / 2.0;
+        const double cy = shared.centre.center().y();
+        SymbolPainter::paint(painter, QStringLiteral("waveform.path.ecg"), 10, QColor::fromRgbF(0.98f, 0.65f, 0.18f),
+            centredBox(x, cy, symbolSide, symbolSide));
+        mark.draw(painter, x + symbolSide + 4, cy, title);
+    }
+    painter.restore();
+}
+
+void TopNotchBar::paintContent(
+    QPainter& painter, const QRectF& bar, double centreWidth, const Content& content, double opacity)
+{
+    if (opacity <= 0)
+        return;
+    const Styles styles(painter.device(), opacity);
+    const Layout at = layout(bar, centreWidth, content, painter.device());
+    const double cy = bar.center().y();
+    styles.count.draw(painter, at.count.left(), cy, QString::number(content.count));
+    styles.live.draw(painter, at.live.left(), cy, QStringLiteral("live"));
+    if (content.isWaiting) {
+        styles.waiting.draw(painter, at.waiting.left(), cy, QStringLiteral("Waiting"));
+        return;
+    }
+    if (content.islandColor) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(faded(*content.islandColor, opacity));
+        painter.drawEllipse(at.marker);
+    } else {
+        SymbolPainter::paint(
+            painter, content.symbolName, kMarkerSymbolSize, faded(content.symbolColor, opacity), at.marker);
+    }
+    styles.name.draw(painter, at.name.left(), cy, at.nameText);
+}
+
+} // namespace tidewick

@@ -1,0 +1,216 @@
+// The connect-and-import flow end to end: real widgets, real HTTP to the stand-in, the banner's exact texts.
+
+#include "settings_ui/SettingsViewFixture.h"
+
+#include "settings_ui/ElidedLabel.h"
+#include "settings_ui/IslandsTab.h"
+#include "settings_ui/WrappingLabel.h"
+#include "sim/SimFault.h"
+#include "support/LogCapture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+#include <chrono>
+
+namespace tidewick::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConnectFlowTest : public SettingsViewFixture
+{ };
+
+QStringList namesOf(const QList<MonitoredApp>& apps)
+{
+    QStringList names;
+    for (const MonitoredApp& app : apps)
+        names << app.name + QLatin1Char('#') + app.projectId;
+    return names;
+}
+
+TEST_F(ConnectFlowTest, NewUserGoesFromEmptySettingsToALivePanel)
+{
+    addProject(shopProject, "Shop");
+    addProject(blogProject, "Blog");
+    addProject(docsProject, "Docs");
+    addEvents(shopProject, 5);
+    addEvents(blogProject, 4);
+    addEvents(docsProject, 3);
+    LogCapture logs;
+    showView();
+
+    m_view->setSelectedTab(SettingsTab::islands);
+    EXPECT_TRUE(m_view->islandsTab()->showsEmptyState());
+    EXPECT_FALSE(button(QStringLiteral("importButton"))->isVisible()) << "offered before there is a key";
+    EXPECT_TRUE(button(QStringLiteral("addManuallyButton"))->isVisible());
+
+    m_view->setSelectedTab(SettingsTab::general);
+    QAbstractButton* connect = button(QStringLiteral("connectButton"));
+    EXPECT_EQ(shownText(connect), QStringLiteral("Connect & Import Projects"));
+    EXPECT_FALSE(connect->isEnabled());
+    typeApiKey(apiKey);
+    EXPECT_EQ(m_settings.apiKey(), apiKey);
+    EXPECT_TRUE(connect->isEnabled());
+    m_view->setSelectedTab(SettingsTab::islands);
+    EXPECT_TRUE(button(QStringLiteral("importButton"))->isVisible());
+    m_view->setSelectedTab(SettingsTab::general);
+
+    QTest::mouseClick(connect, Qt::LeftButton);
+    EXPECT_TRUE(m_view->isBusy());
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_TRUE(connect->text().isEmpty());
+    EXPECT_TRUE(widget<QProgressBar>(QStringLiteral("connectSpinner"))->isVisible());
+    ASSERT_TRUE(waitFor([this] { return !m_view->isBusy(); }));
+
+    const FeedbackBanner expected {false, QStringLiteral("Imported 3 · Connected to 3 islands (12 live)")};
+    EXPECT_EQ(m_view->feedback(), expected);
+    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), expected.message);
+    EXPECT_TRUE(widget<QWidget>(QStringLiteral("feedbackRow"))->isVisible());
+    EXPECT_FALSE(widget<QProgressBar>(QStringLiteral("connectSpinner"))->isVisible());
+    EXPECT_EQ(namesOf(m_settings.apps()),
+        QStringList({QStringLiteral("Shop#101"), QStringLiteral("Blog#202"), QStringLiteral("Docs#303")}));
+    EXPECT_EQ(shownText(connect), QStringLiteral("Test & Sync Projects"));
+    EXPECT_TRUE(connect->isEnabled());
+    EXPECT_EQ(widget<QLabel>(QStringLiteral("islandCount"))->text(), QStringLiteral("3 islands"));
+
+    // The panel has what it needs: a connected client that polls and shows the visitors.
+    EXPECT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::connected);
+    ASSERT_TRUE(m_client.pollingTask().has_value());
+    EXPECT_TRUE(m_client.pollingTask()->isActive());
+    EXPECT_EQ(m_client.events().size(), 12);
+    EXPECT_EQ(m_client.activeUserCount(), 12);
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+
+    EXPECT_FALSE(logs.all().contains(apiKey)) << "the key reached the log";
+}
+
+TEST_F(ConnectFlowTest, ResyncAddsNothingAndNeverRunsTwiceAtOnce)
+{
+    addProject(shopProject, "Shop");
+    configureIsland(shopProject, QStringLiteral("My Shop"));
+    m_settings.setApiKey(apiKey);
+    showView();
+    m_view->setSelectedTab(SettingsTab::islands);
+
+    m_sim.queueFault(sim::SimFault::slow(30s));
+    QTest::mouseClick(button(QStringLiteral("syncButton")), Qt::LeftButton);
+    ASSERT_TRUE(m_view->isBusy());
+    ASSERT_TRUE(m_sim.waitForDelayedAnswers(1, 10s));
+    EXPECT_FALSE(button(QStringLiteral("syncButton"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("connectButton"))->isEnabled());
+    m_view->connectAndSync();
+    m_sim.releaseDelayedAnswers();
+    ASSERT_TRUE(waitFor([this] { return !m_view->isBusy(); }));
+
+    EXPECT_EQ(projectListRequests(), 1u);
+    const FeedbackBanner expected {false, QStringLiteral("Connected to 1 island (0 live)")};
+    EXPECT_EQ(m_view->feedback(), expected);
+    EXPECT_EQ(namesOf(m_settings.apps()), QStringList({QStringLiteral("My Shop#101")})) << "the island kept its name";
+
+    // The banner of the last run goes away while the next one runs, and comes back when it ends.
+    QSignalSpy feedbackChanges(m_view.get(), &SettingsView::feedbackChanged);
+    m_sim.queueFault(sim::SimFault::slow(30s));
+    QTest::mouseClick(button(QStringLiteral("syncButton")), Qt::LeftButton);
+    EXPECT_EQ(m_view->feedback(), std::nullopt);
+    ASSERT_TRUE(m_sim.waitForDelayedAnswers(1, 10s));
+    m_sim.releaseDelayedAnswers();
+    ASSERT_TRUE(waitFor([this] { return !m_view->isBusy(); }));
+    EXPECT_EQ(m_view->feedback(), expected);
+    EXPECT_EQ(feedbackChanges.count(), 2);
+}
+
+TEST_F(ConnectFlowTest, ImportFailureWithoutIslandsExplainsItVerbatim)
+{
+    m_settings.setApiKey(apiKey);
+    showView();
+    m_sim.queueFault(sim::SimFault::raw(500, "<b>down</b>", {}, "text/html"));
+
+    runFlowFrom(QStringLiteral("connectButton"));
+
+    const FeedbackBanner expected {true,
+        QStringLiteral("Could not auto-import projects (HTTP 500: <b>down</b>). Add `project:read` scope or add an "
+                       "island manually.")};
+    EXPECT_EQ(m_view->feedback(), expected);
+    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), expected.message);
+    EXPECT_TRUE(m_settings.apps().isEmpty());
+    EXPECT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::unconfigured) << "no test ran";
+}
+
+TEST_F(ConnectFlowTest, ImportFailureWithIslandsReportsOnlyTheConnectionTest)
+{
+    const QString queryOnlyKey = QStringLiteral("phx_query_only");
+    addKey(queryOnlyKey, {"query:read"});
+    addProject(shopProject, "Shop");
+    addProject(blogProject, "Blog");
+    addEvents(shopProject, 2);
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    m_settings.setApiKey(queryOnlyKey);
+    showView();
+
+    runFlowFrom(QStringLiteral("connectButton"));
+
+    EXPECT_EQ(m_view->feedback(), FeedbackBanner({false, QStringLiteral("Connected to 1 island (2 live)")}));
+    EXPECT_EQ(m_settings.apps().size(), 1) << "nothing could be imported";
+}
+
+TEST_F(ConnectFlowTest, FailedConnectionTestShowsItsErrorInBannerAndStatusRow)
+{
+    addProject(shopProject, "Shop");
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    m_settings.setApiKey(apiKey);
+    showView();
+    m_sim.queueFault(sim::SimFault::raw(403, "denied"), shopProject);
+
+    runFlowFrom(QStringLiteral("connectButton"));
+
+    EXPECT_EQ(m_view->feedback(), FeedbackBanner({true, QStringLiteral("HTTP 403: denied")}));
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(QStringLiteral("HTTP 403: denied")));
+    EXPECT_EQ(widget<ElidedLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("Error: HTTP 403: denied"));
+}
+
+TEST_F(ConnectFlowTest, AccountWithoutProjectsPointsToTheManualAdd)
+{
+    m_settings.setApiKey(apiKey);
+    showView();
+    m_view->setSelectedTab(SettingsTab::islands);
+
+    runFlowFrom(QStringLiteral("importButton"));
+
+    EXPECT_EQ(m_view->feedback(),
+        FeedbackBanner({false,
+            QStringLiteral("No projects found on this account. Add an island manually in the "
+                           "Islands tab.")}));
+    EXPECT_TRUE(m_view->islandsTab()->showsEmptyState());
+    EXPECT_EQ(shownText(button(QStringLiteral("connectButton"))), QStringLiteral("Connect & Import Projects"));
+    // The banner belongs to the window, not to a tab.
+    m_view->setSelectedTab(SettingsTab::general);
+    EXPECT_TRUE(widget<QWidget>(QStringLiteral("feedbackRow"))->isVisible());
+}
+
+TEST_F(ConnectFlowTest, KeyOfBlanksKeepsEveryStartButtonDisabled)
+{
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    showView();
+    typeApiKey(QStringLiteral("   "));
+    EXPECT_EQ(m_settings.apiKey(), QStringLiteral("   ")) << "the key is kept as typed";
+    EXPECT_FALSE(button(QStringLiteral("connectButton"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("syncButton"))->isEnabled());
+    m_settings.setApiKey(QStringLiteral(" \t\n "));
+    EXPECT_FALSE(button(QStringLiteral("connectButton"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("syncButton"))->isEnabled());
+
+    m_settings.removeApp(m_settings.apps().first().id);
+    QAbstractButton* import = button(QStringLiteral("importButton"));
+    EXPECT_FALSE(import->isVisibleTo(m_view->islandsTab()));
+    typeApiKey(QStringLiteral("x"));
+    EXPECT_TRUE(button(QStringLiteral("connectButton"))->isEnabled());
+    EXPECT_TRUE(import->isVisibleTo(m_view->islandsTab()));
+    EXPECT_TRUE(import->isEnabled());
+}
+
+} // namespace
+
+} // namespace tidewick::test

@@ -1,0 +1,199 @@
+// The General and Filters tabs' bindings to the store, the key page, launch at login, and the polling
+// restarts that follow edits.
+
+#include "settings_ui/SettingsViewFixture.h"
+
+#include "settings_ui/IslandRow.h"
+#include "settings_ui/IslandsTab.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+
+#include <functional>
+#include <ostream>
+
+namespace tidewick::test {
+
+namespace {
+
+class GeneralTabTest : public SettingsViewFixture
+{ };
+
+TEST_F(GeneralTabTest, ControlsWriteToTheStoreAndShowEditsMadeElsewhere)
+{
+    showView();
+    auto* interval = widget<QSpinBox>(QStringLiteral("pollingInterval"));
+    auto* cooldown = widget<QSpinBox>(QStringLiteral("cooldown"));
+    EXPECT_EQ(interval->text(), QStringLiteral("45s"));
+    EXPECT_EQ(cooldown->text(), QStringLiteral("30s"));
+
+    interval->stepUp();
+    cooldown->stepDown();
+    EXPECT_EQ(m_settings.pollingIntervalSeconds(), 50);
+    EXPECT_EQ(m_settings.inactivityCooldownSeconds(), 20);
+    QTest::mouseClick(widget<QRadioButton>(QStringLiteral("hostEu")), Qt::LeftButton);
+    EXPECT_EQ(m_settings.host(), PostHogHost::eu);
+    m_view->setSelectedTab(SettingsTab::filters);
+    auto* ignored = widget<QLineEdit>(QStringLiteral("ignoredEventsField"));
+    EXPECT_EQ(ignored->text(), m_settings.ignoredEventsText());
+    QTest::keyClicks(ignored, QStringLiteral(", $autocapture"));
+    EXPECT_TRUE(m_settings.ignoredEventNames().contains(QStringLiteral("$autocapture")));
+
+    // Values the store clamped or that another part of the program set.
+    m_settings.setPollingIntervalSeconds(1000);
+    m_settings.setInactivityCooldownSeconds(47.9);
+    m_settings.setHost(PostHogHost::us);
+    m_settings.setApiKey(QStringLiteral("phx_from_elsewhere"));
+    m_settings.setIgnoredEventsText(QStringLiteral("$set"));
+    EXPECT_EQ(interval->text(), QStringLiteral("300s"));
+    EXPECT_EQ(cooldown->text(), QStringLiteral("47s"));
+    EXPECT_EQ(m_settings.inactivityCooldownSeconds(), 47.9) << "showing a value wrote it back";
+    EXPECT_TRUE(widget<QRadioButton>(QStringLiteral("hostUs"))->isChecked());
+    EXPECT_EQ(widget<QLineEdit>(QStringLiteral("apiKeyField"))->text(), QStringLiteral("phx_from_elsewhere"));
+    EXPECT_EQ(ignored->text(), QStringLiteral("$set"));
+}
+
+TEST_F(GeneralTabTest, KeyFieldIsMaskedAndGetKeyOpensTheRegionsPage)
+{
+    showView();
+    auto* field = widget<QLineEdit>(QStringLiteral("apiKeyField"));
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("phx_…"));
+
+    QAbstractButton* getKey = button(QStringLiteral("getKeyButton"));
+    EXPECT_EQ(getKey->text(), QStringLiteral("Get Key ↗"));
+    QTest::mouseClick(getKey, Qt::LeftButton);
+    QTest::mouseClick(widget<QRadioButton>(QStringLiteral("hostEu")), Qt::LeftButton);
+    QTest::mouseClick(getKey, Qt::LeftButton);
+    EXPECT_EQ(m_urlOpener.opened,
+        std::vector<QUrl>({QUrl(QStringLiteral("https://us.posthog.com/settings/user-api-keys")),
+            QUrl(QStringLiteral("https://eu.posthog.com/settings/user-api-keys"))}));
+}
+
+TEST_F(GeneralTabTest, StatusRowFollowsTheClientAndCountsEnabledIslands)
+{
+    showView();
+    auto* count = widget<QLabel>(QStringLiteral("islandCount"));
+    EXPECT_FALSE(count->isVisibleTo(m_view.get()));
+    const MonitoredApp shop = configureIsland(shopProject, QStringLiteral("Shop"));
+    EXPECT_EQ(count->text(), QStringLiteral("1 island"));
+    EXPECT_TRUE(count->isVisibleTo(m_view.get()));
+    configureIsland(blogProject, QStringLiteral("Blog"));
+    m_settings.addApp(QStringLiteral("No project"), QStringLiteral("  "));
+    EXPECT_EQ(count->text(), QStringLiteral("2 islands"));
+    m_settings.removeApp(shop.id);
+    EXPECT_EQ(count->text(), QStringLiteral("1 island"));
+}
+
+// The box spans its row; a click lands on its indicator, as a user's would.
+void clickCheckBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+}
+
+TEST_F(GeneralTabTest, LaunchAtLoginIsOfferedOnlyToTheInstalledProgram)
+{
+    showView();
+    auto* toggle = widget<QCheckBox>(QStringLiteral("launchAtLogin"));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Launch Tidewick at Login"));
+    EXPECT_FALSE(toggle->isEnabled());
+    m_view.reset();
+
+    m_loginItem->installed = true;
+    showView();
+    toggle = widget<QCheckBox>(QStringLiteral("launchAtLogin"));
+    ASSERT_TRUE(toggle->isEnabled());
+    clickCheckBox(toggle);
+    EXPECT_EQ(m_loginItem->requests, std::vector<bool>({true}));
+    EXPECT_TRUE(toggle->isChecked());
+
+    // A refused change leaves the box showing what the platform really has.
+    m_loginItem->failure = QStringLiteral("read-only autostart folder");
+    clickCheckBox(toggle);
+    EXPECT_TRUE(toggle->isChecked());
+}
+
+TEST_F(GeneralTabTest, OpeningValuesRestartNothing)
+{
+    addProject(shopProject, "Shop");
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    m_settings.setApiKey(apiKey);
+    QSignalSpy restarts(&m_client, &PostHogClient::pollingTaskChanged);
+    m_view = std::make_unique<SettingsView>(&m_settings, &m_client, &m_urlOpener, m_loginItem);
+    m_settings.setPollingIntervalSeconds(60);
+    EXPECT_EQ(restarts.count(), 0) << "a window never shown reacted";
+    m_view->show();
+    EXPECT_EQ(restarts.count(), 0);
+    m_settings.setPollingIntervalSeconds(90);
+    EXPECT_EQ(restarts.count(), 1);
+}
+
+struct RestartCase
+{
+    const char* name;
+    bool withKey;
+    std::function<void(SettingsViewFixture&)> edit;
+    int restarts;
+};
+
+void PrintTo(const RestartCase& restartCase, std::ostream* os)
+{
+    *os << restartCase.name;
+}
+
+class PollingRestartTest : public SettingsViewFixture, public ::testing::WithParamInterface<RestartCase>
+{ };
+
+TEST_P(PollingRestartTest, RestartsOnlyWhereTheQueriesChange)
+{
+    addProject(shopProject, "Shop");
+    addProject(blogProject, "Blog");
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    configureIsland(blogProject, QStringLiteral("Blog"));
+    if (GetParam().withKey)
+        m_settings.setApiKey(apiKey);
+    showView();
+    QSignalSpy restarts(&m_client, &PostHogClient::pollingTaskChanged);
+    GetParam().edit(*this);
+    EXPECT_EQ(restarts.count(), GetParam().restarts);
+}
+
+void stepInterval(SettingsViewFixture& f)
+{
+    f.widget<QSpinBox>(QStringLiteral("pollingInterval"))->stepUp();
+}
+
+void chooseEu(SettingsViewFixture& f)
+{
+    QTest::mouseClick(f.widget<QRadioButton>(QStringLiteral("hostEu")), Qt::LeftButton);
+}
+
+void switchOffBlog(SettingsViewFixture& f)
+{
+    f.m_view->setSelectedTab(SettingsTab::islands);
+    QTest::mouseClick(
+        f.widget<QCheckBox>(QStringLiteral("enabledSwitch"), f.m_view->islandsTab()->rows().at(1)), Qt::LeftButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, PollingRestartTest,
+    ::testing::Values(RestartCase {"IntervalWithEmptyKey", false, stepInterval, 1},
+        RestartCase {"IntervalConfigured", true, stepInterval, 1},
+        RestartCase {"RegionWithEmptyKey", false, chooseEu, 0}, RestartCase {"RegionConfigured", true, chooseEu, 1},
+        RestartCase {"IslandWithEmptyKey", false, switchOffBlog, 0},
+        RestartCase {"IslandConfigured", true, switchOffBlog, 1},
+        RestartCase {"ApiKeyConfigured", true,
+            [](SettingsViewFixture& f) {
+                QTest::keyClicks(f.widget<QLineEdit>(QStringLiteral("apiKeyField")), QStringLiteral("x"));
+            },
+            0},
+        RestartCase {"IgnoredEventsConfigured", true,
+            [](SettingsViewFixture& f) { f.m_settings.setIgnoredEventsText(QStringLiteral("$set")); }, 0}),
+    [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace tidewick::test

@@ -1,0 +1,134 @@
+#pragma once
+
+// A settings window on an in-memory settings store and a client whose region host is routed to the
+// local PostHog stand-in; the client's timers run on virtual time, so only the real HTTP is waited for.
+
+#include "client/PostHogClient.h"
+#include "platform/HttpSession.h"
+#include "platform/LoginItem.h"
+#include "platform/ManualClock.h"
+#include "platform/ManualScheduler.h"
+#include "platform/MemoryPreferenceDomain.h"
+#include "platform/MemorySecretBackend.h"
+#include "platform/NullSleepWakeMonitor.h"
+#include "platform/UrlOpener.h"
+#include "settings/SettingsStore.h"
+#include "settings_ui/FeedbackBanner.h"
+#include "settings_ui/SettingsView.h"
+#include "sim/PostHogSimulator.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tidewick {
+
+void PrintTo(const FeedbackBanner& banner, std::ostream* os);
+
+namespace test {
+
+class RecordingUrlOpener : public UrlOpener
+{
+public:
+    void open(const QUrl& url) override { opened.push_back(url); }
+    std::vector<QUrl> opened;
+};
+
+class FakeLoginItem : public LoginItem
+{
+public:
+    bool runsFromInstalledLocation() const override { return installed; }
+    bool isEnabled() const override { return enabled; }
+    std::optional<QString> setEnabled(bool value) override
+    {
+        requests.push_back(value);
+        if (failure)
+            return failure;
+        enabled = value;
+        return std::nullopt;
+    }
+
+    bool installed = false;
+    bool enabled = false;
+    std::optional<QString> failure;
+    std::vector<bool> requests;
+};
+
+class SettingsViewFixture : public ::testing::Test
+{
+public:
+    static constexpr std::int64_t shopProject = 101;
+    static constexpr std::int64_t blogProject = 202;
+    static constexpr std::int64_t docsProject = 303;
+    static inline const QString apiKey = QStringLiteral("phx_settings_window_key");
+
+    SettingsViewFixture();
+    ~SettingsViewFixture() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Adds a project to the stand-in's account.
+    void addProject(std::int64_t id, const std::string& name);
+    /// Stores `count` pageviews of distinct visitors in `project`, within the last minute.
+    void addEvents(std::int64_t project, int count);
+    /// Lets the stand-in accept `key` with `scopes`.
+    void addKey(const QString& key, std::vector<std::string> scopes = {"query:read", "project:read"});
+    /// Puts an island of `project` into the store, as an earlier session would have left it.
+    MonitoredApp configureIsland(std::int64_t project, const QString& name);
+
+    /// Builds and shows the window (tests that need another login item or none call it themselves).
+    void showView();
+
+    /// The view's widget of type T called `name`; fails the test when there is none.
+    template <typename T>
+    T* widget(const QString& name, QWidget* root = nullptr) const
+    {
+        T* found = (root ? root : static_cast<QWidget*>(m_view.get()))->template findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << "no widget " << name.toStdString();
+        return found;
+    }
+    QAbstractButton* button(const QString& name) const { return widget<QAbstractButton>(name); }
+    /// The title `button` shows: its text without the escaping of "&".
+    static QString shownText(const QAbstractButton* button);
+
+    /// Types `text` into the API key field, key by key.
+    void typeApiKey(const QString& text);
+    /// Clicks `name` and waits until the connect-and-import run it started has ended.
+    void runFlowFrom(const QString& name);
+    /// Waits for real HTTP (never for behaviour timing) until `done` holds; false after ten seconds.
+    template <typename Predicate>
+    static bool waitFor(Predicate done)
+    {
+        return QTest::qWaitFor(done, 10'000);
+    }
+
+    /// The number of project-list requests the stand-in has received.
+    std::size_t projectListRequests() const;
+
+    ManualClock m_clock;
+    ManualScheduler m_scheduler {m_clock};
+    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
+    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
+    std::shared_ptr<FakeLoginItem> m_loginItem = std::make_shared<FakeLoginItem>();
+    SettingsStore m_settings;
+    HttpSession m_session;
+    NullSleepWakeMonitor m_sleepWake;
+    PostHogClient m_client;
+    sim::PostHogSimulator m_sim;
+    RecordingUrlOpener m_urlOpener;
+    std::unique_ptr<SettingsView> m_view;
+};
+
+} // namespace test
+} // namespace tidewick

@@ -1,0 +1,434 @@
+// The notch view driven through the client's public operations on virtual time, rendered offscreen
+// at pixel ratios 1 and 2: container shapes, the compact bar, the feed, hit-testing, the tabs, the
+// hide button, the arrival cue and what the view costs while it rests.
+
+#include "core/AppAccentColor.h"
+#include "views/ContainerGeometry.h"
+#include "views/EventAccent.h"
+#include "views/TopNotchBar.h"
+#include "views/ViewsFixture.h"
+
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QPaintEvent>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tidewick::test {
+namespace {
+
+using Control = NotchView::Control;
+
+// Counts the paint events a widget receives and where they were.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects << static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+    QList<QRect> rects;
+};
+
+int strongestChannel(const QImage& image, const QRectF& area)
+{
+    int strongest = 0;
+    const double dpr = image.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect() & image.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            strongest = std::max({strongest, c.red(), c.green(), c.blue()});
+        }
+    }
+    return strongest;
+}
+
+bool isBlank(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() != 0)
+                return false;
+    return true;
+}
+
+class NotchViewTest : public ViewsFixture
+{
+public:
+    QList<PostHogEvent> events(int count) const
+    {
+        QList<PostHogEvent> list;
+        for (int i = 0; i < count; ++i)
+            list << event(QStringLiteral("e%1").arg(i), QStringLiteral("v%1").arg(i), i);
+        return list;
+    }
+
+    /// Events arrive, the panel turns compact; a click on it expands and pins it.
+    void expandWith(const QList<PostHogEvent>& list)
+    {
+        if (!list.isEmpty())
+            m_client.ingest(list, false);
+        else
+            m_client.toggleExpandedFromNotch();
+        ASSERT_EQ(m_client.notchState(), NotchState::compact);
+        m_client.toggleExpandedFromNotch();
+        ASSERT_EQ(m_client.notchState(), NotchState::expanded);
+        settle();
+    }
+
+    TopNotchBar::Layout barLayout() const
+    {
+        const QRectF container = m_view->containerRect();
+        const NotchGeometry g = m_windowModel.geometry();
+        return TopNotchBar::layout(QRectF(container.left(), 0, container.width(), ContainerGeometry::topBarHeight(g)),
+            g.hasHardwareNotch ? g.notchWidth : TopNotchBar::markWidth,
+            TopNotchBar::Content::make(m_client.activeUserCount(), m_client.latestEvent(),
+                m_client.latestEvent() ? m_settings.app(m_client.latestEvent()->appId) : std::nullopt),
+            m_view.get());
+    }
+
+    QString toolTipAt(QPointF point)
+    {
+        QHelpEvent help(QEvent::ToolTip, point.toPoint(), m_view->mapToGlobal(point.toPoint()));
+        QCoreApplication::sendEvent(m_view.get(), &help);
+        return QToolTip::text();
+    }
+
+    void wheel(QPointF point, int steps)
+    {
+        for (int i = 0; i < std::abs(steps); ++i) {
+            QWheelEvent event(point, m_view->mapToGlobal(point), QPoint(), QPoint(0, steps > 0 ? 120 : -120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_view.get(), &event);
+        }
+    }
+};
+
+TEST_F(NotchViewTest, ContainerTakesEachStatesSizeAndShape)
+{
+    struct Case
+    {
+        const char* name;
+        NotchGeometry geometry;
+        QSizeF compact;
+        QSizeF expanded;
+    };
+    const std::vector<Case> cases {
+        {"hardware notch", hardwareNotch(200, 32), {432, 34}, {416, 368}},
+        {"no notch", noNotch(), {400, 34}, {396, 368}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_client.setNotchState(NotchState::idle);
+        makeView(c.geometry);
+        for (double dpr : {1.0, 2.0})
+            EXPECT_TRUE(isBlank(render(dpr))) << "idle draws nothing at " << dpr;
+
+        for (NotchState state : {NotchState::compact, NotchState::expanded}) {
+            m_client.setNotchState(state);
+            settle();
+            const QSizeF size = state == NotchState::compact ? c.compact : c.expanded;
+            const QRectF rect = m_view->containerRect();
+            EXPECT_EQ(rect, QRectF((m_view->width() - size.width()) / 2, 0, size.width(), size.height()));
+            for (double dpr : {1.0, 2.0}) {
+                SCOPED_TRACE(dpr);
+                const QImage image = render(dpr);
+                EXPECT_EQ(pixelAt(image, QPointF(rect.left() + 8, 17)), QColor(Qt::black));
+                EXPECT_EQ(pixelAt(image, QPointF(rect.center().x(), rect.bottom() - 6)), QColor(Qt::black));
+                // Outside the rounded corners only the soft shadow shows, never the black fill.
+                EXPECT_LT(pixelAt(image, QPointF(rect.left() + 0.5, rect.bottom() - 0.5)).alpha(), 100);
+                EXPECT_LT(pixelAt(image, QPointF(rect.right() - 0.5, rect.bottom() - 0.5)).alpha(), 100);
+                EXPECT_LT(pixelAt(image, QPointF(rect.center().x(), rect.bottom() + 1)).alpha(), 120);
+                const int topCorner = pixelAt(image, QPointF(rect.left() + 0.5, 0.5)).alpha();
+                if (c.geometry.hasHardwareNotch)
+                    EXPECT_EQ(topCorner, 255) << "square top under the notch";
+                else
+                    EXPECT_LT(topCorner, 100);
+            }
+        }
+    }
+}
+
+TEST_F(NotchViewTest, CompactBarContentFollowsCountAndLatestEvent)
+{
+    const MonitoredApp shop = island(QStringLiteral("app-1"), QStringLiteral("101"), AppAccentColor::mint);
+    const PostHogEvent pageview = event(QStringLiteral("a"), QStringLiteral("v"), 1);
+    PostHogEvent longName = event(QStringLiteral("b"), QStringLiteral("v"), 1, QStringLiteral("newsletter_signup_x"));
+
+    const TopNotchBar::Content waiting = TopNotchBar::Content::make(0, std::nullopt, std::nullopt);
+    EXPECT_TRUE(waiting.isWaiting);
+    EXPECT_EQ(waiting.count, 0);
+
+    const TopNotchBar::Content known = TopNotchBar::Content::make(3, pageview, shop);
+    EXPECT_FALSE(known.isWaiting);
+    EXPECT_EQ(known.count, 3);
+    EXPECT_EQ(known.name, QStringLiteral("Pageview"));
+    EXPECT_EQ(known.islandColor, color(AppAccentColor::mint));
+
+    const TopNotchBar::Content removed = TopNotchBar::Content::make(1, longName, std::nullopt);
+    EXPECT_EQ(removed.name, QStringLiteral("Newsletter Si…"));
+    EXPECT_EQ(removed.islandColor, std::nullopt);
+    EXPECT_EQ(removed.symbolName, QStringLiteral("person.badge.plus"));
+    EXPECT_EQ(removed.symbolColor, accentColor(longName));
+}
+
+TEST_F(NotchViewTest, CompactBarDrawsItsPartsInTheirColours)
+{
+    m_settings.setApps({island(QStringLiteral("app-1"), QStringLiteral("101"), AppAccentColor::mint)});
+    makeView();
+    m_client.setNotchState(NotchState::compact);
+    settle();
+
+    TopNotchBar::Layout bar = barLayout();
+    const QRectF container = m_view->containerRect();
+    // The left wing from its leading padding: dot, figure, count and "live", 5 apart.
+    EXPECT_EQ(bar.dot, QRectF(container.left() + 14, 10, 14, 14));
+    EXPECT_EQ(bar.figure, QRectF(bar.dot.right() + 5, 10, 12, 14));
+    EXPECT_DOUBLE_EQ(bar.count.left(), bar.figure.right() + 5);
+    EXPECT_DOUBLE_EQ(bar.live.left(), bar.count.right() + 5);
+    EXPECT_DOUBLE_EQ(bar.waiting.right(), container.right() - 14);
+
+    QImage image = render(2);
+    EXPECT_GE(strongestChannel(image, bar.count), 250) << "count in white";
+    EXPECT_NEAR(strongestChannel(image, bar.live), 0.62 * 255, 8);
+    EXPECT_NEAR(strongestChannel(image, bar.waiting), 0.45 * 255, 8);
+
+    m_client.ingest({event(QStringLiteral("a"), QStringLiteral("v"), 1)}, false);
+    settle();
+    bar = barLayout();
+    EXPECT_DOUBLE_EQ(bar.name.right(), container.right() - 14);
+    EXPECT_DOUBLE_EQ(bar.marker.right(), bar.name.left() - 5);
+    image = render(2);
+    EXPECT_TRUE(near(pixelAt(image, bar.marker.center()), color(AppAccentColor::mint), 0)) << "the island's dot";
+    EXPECT_NEAR(strongestChannel(image, bar.name), 0.9 * 255, 8);
+
+    // Once the island is gone the event's own symbol, in the event's accent, takes the dot's place.
+    m_settings.setApps({});
+    settle();
+    bar = barLayout();
+    image = render(2);
+    QColor strongest;
+    const QRect pixels = QRectF(bar.marker.topLeft() * 2, bar.marker.size() * 2).toAlignedRect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (!strongest.isValid() || image.pixelColor(x, y).blue() > strongest.blue())
+                strongest = image.pixelColor(x, y);
+    EXPECT_TRUE(near(strongest, QColor::fromRgbF(0.36f, 0.72f, 1.0f), 6));
+}
+
+TEST_F(NotchViewTest, FeedListsTwelveRowsWhoseInspectOpensTheVisitor)
+{
+    makeView();
+    expandWith(events(30));
+    click(m_view->controlRect(Control::feedPill).center());
+    settle();
+    ASSERT_EQ(m_view->activeTab(), ExpandedTab::feed);
+    EXPECT_FALSE(m_view->controlRect(Control::inspectButton, 11).isEmpty());
+    EXPECT_TRUE(m_view->controlRect(Control::inspectButton, 12).isEmpty());
+
+    const QRectF first = m_view->controlRect(Control::inspectButton, 0);
+    EXPECT_EQ(toolTipAt(first.center()), QStringLiteral("Open visitor profile in PostHog"));
+    wheel(first.center(), -50);
+    const QRectF last = m_view->controlRect(Control::inspectButton, 11);
+    EXPECT_LT(last.bottom(), m_view->containerRect().bottom()) << "scrolled into view";
+    click(last.center());
+    ASSERT_EQ(m_opener.opened.size(), 1);
+    EXPECT_EQ(m_opener.opened[0], QUrl(QStringLiteral("https://us.posthog.com/project/101/persons/person-e11")));
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded) << "the button took the click";
+
+    // A click on a row outside its button belongs to the container: it collapses the panel.
+    click(QPointF(m_view->containerRect().left() + 30, last.center().y()));
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+}
+
+TEST_F(NotchViewTest, InspectWithoutAProjectIsDisabled)
+{
+    makeView();
+    PostHogEvent orphan = event(QStringLiteral("a"), QStringLiteral("v"), 1);
+    orphan.projectId.clear();
+    expandWith({orphan});
+    click(m_view->controlRect(Control::feedPill).center());
+    settle();
+    const QRectF inspect = m_view->controlRect(Control::inspectButton, 0);
+    EXPECT_EQ(
+        toolTipAt(inspect.center()), QStringLiteral("Configure a PostHog project in Settings to inspect visitors"));
+    click(inspect.center());
+    EXPECT_TRUE(m_opener.opened.isEmpty());
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    EXPECT_EQ(toolTipAt(m_view->controlRect(Control::hideButton).center()), QStringLiteral("Hide notch panel"));
+}
+
+TEST_F(NotchViewTest, EmptyFeedShowsItsHelpInsteadOfRows)
+{
+    makeView();
+    expandWith({});
+    click(m_view->controlRect(Control::feedPill).center());
+    settle();
+    EXPECT_TRUE(m_view->controlRect(Control::inspectButton, 0).isEmpty());
+    const QRectF container = m_view->containerRect();
+    const QRectF body(container.left(), 80, container.width(), container.bottom() - 80);
+    for (double dpr : {1.0, 2.0}) {
+        const QImage image = render(dpr);
+        EXPECT_EQ(pixelAt(image, QPointF(container.left() + 20, 85)), QColor(Qt::black)) << "no row background";
+        // The brightest thing in the body is the title "No live events yet", white at 0.65.
+        EXPECT_NEAR(strongestChannel(image, body), 0.65 * 255, 8) << dpr;
+    }
+}
+
+TEST_F(NotchViewTest, RelativeTimesMoveOnWithTheFiveSecondTimeline)
+{
+    makeView();
+    expandWith(events(1)); // expands, then lets 3 s pass
+    const TimePoint start = m_clock.now() - std::chrono::seconds(3);
+    EXPECT_EQ(m_view->listReferenceDate(), start);
+
+    m_scheduler.advanceBy(1.9);
+    EXPECT_EQ(m_view->listReferenceDate(), start);
+    m_scheduler.advanceBy(0.1);
+    EXPECT_EQ(m_view->listReferenceDate(), start + std::chrono::seconds(5));
+    m_scheduler.advanceBy(5);
+    EXPECT_EQ(m_view->listReferenceDate(), start + std::chrono::seconds(10));
+
+    // New events rebuild the list at the timeline's current instant, not at the wall clock's.
+    m_scheduler.advanceBy(2);
+    m_client.ingest({event(QStringLiteral("new"), QStringLiteral("w"), 0)}, false);
+    settle(0);
+    EXPECT_EQ(m_view->listReferenceDate(), start + std::chrono::seconds(10));
+
+    m_client.toggleExpandedFromNotch();
+    settle(20);
+    EXPECT_EQ(m_view->listReferenceDate(), start + std::chrono::seconds(10)) << "no list, no timeline";
+}
+
+TEST_F(NotchViewTest, HoverAndClicksAreHitTestedAgainstTheShape)
+{
+    makeView();
+    m_client.ingest(events(1), false);
+    settle();
+    const QRectF rect = m_view->containerRect();
+    const QPointF corner(rect.left() + 1, rect.bottom() - 1);
+    const QPointF inside(rect.center().x(), 17);
+    ASSERT_TRUE(m_view->containerShape().contains(inside));
+    ASSERT_FALSE(m_view->containerShape().contains(corner));
+
+    mouse(QEvent::MouseMove, corner);
+    EXPECT_FALSE(m_client.isPointerInsideNotch());
+    click(corner);
+    settle(1);
+    EXPECT_EQ(m_client.notchState(), NotchState::compact) << "a click in a transparent corner does nothing";
+
+    mouse(QEvent::MouseMove, inside);
+    EXPECT_TRUE(m_client.isPointerInsideNotch());
+    mouse(QEvent::MouseMove, corner);
+    EXPECT_FALSE(m_client.isPointerInsideNotch());
+    mouse(QEvent::MouseMove, inside);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_view.get(), &leave);
+    EXPECT_FALSE(m_client.isPointerInsideNotch());
+
+    click(inside);
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    EXPECT_TRUE(m_client.isPreviewPinned());
+}
+
+TEST_F(NotchViewTest, TabPillsSwitchTabsAndTheChoiceSurvivesCollapsing)
+{
+    makeView();
+    expandWith(events(2));
+    ASSERT_EQ(m_view->activeTab(), ExpandedTab::diorama);
+    auto pillFill = [&](Control pill) {
+        const QRectF r = m_view->controlRect(pill);
+        return pixelAt(render(2), QPointF(r.left() + 2.5, r.center().y()));
+    };
+    EXPECT_EQ(pillFill(Control::islandsPill), QColor(Qt::white));
+    EXPECT_NEAR(pillFill(Control::feedPill).red(), 0.08 * 255, 2);
+
+    click(m_view->controlRect(Control::feedPill).center());
+    settle();
+    EXPECT_EQ(m_view->activeTab(), ExpandedTab::feed);
+    EXPECT_EQ(pillFill(Control::feedPill), QColor(Qt::white));
+    EXPECT_NEAR(pillFill(Control::islandsPill).red(), 0.08 * 255, 2);
+
+    // A click on the header outside the controls collapses; expanding again keeps the feed tab.
+    click(QPointF(m_view->containerRect().left() + 20, m_view->controlRect(Control::feedPill).center().y()));
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    settle();
+    m_client.toggleExpandedFromNotch();
+    settle();
+    EXPECT_EQ(m_view->activeTab(), ExpandedTab::feed);
+}
+
+TEST_F(NotchViewTest, HideButtonHidesThePanel)
+{
+    makeView();
+    expandWith(events(1));
+    click(m_view->controlRect(Control::hideButton).center());
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+    EXPECT_FALSE(m_client.isPreviewPinned());
+    settle();
+    EXPECT_TRUE(isBlank(render(2)));
+}
+
+TEST_F(NotchViewTest, ArrivalCueLightsTheCompactBorderOnly)
+{
+    makeView();
+    m_client.ingest(events(1), false);
+    ASSERT_TRUE(m_client.isArrivalAttentionActive());
+    settle(2);
+    QRectF rect = m_view->containerRect();
+    const QColor compactBorder = pixelAt(render(2), QPointF(rect.center().x(), rect.bottom() - 0.25));
+    EXPECT_GT(compactBorder.green(), 2 * compactBorder.red());
+    EXPECT_GT(compactBorder.green(), 70);
+
+    m_client.toggleExpandedFromNotch();
+    settle(2);
+    ASSERT_TRUE(m_client.isArrivalAttentionActive());
+    rect = m_view->containerRect();
+    const QColor expandedBorder = pixelAt(render(2), QPointF(rect.center().x(), rect.bottom() - 0.25));
+    EXPECT_TRUE(near(expandedBorder, QColor(36, 36, 36), 2)) << "white 0.14, as without the cue";
+}
+
+TEST_F(NotchViewTest, RestingPanelPaintsOnlyWhatMovesAndIdleNothingAtAll)
+{
+    makeView();
+    PaintRecorder paints(m_view.get());
+    settle(30);
+    m_settings.setHost(PostHogHost::eu);
+    m_settings.setApps({island(QStringLiteral("app-1"), QStringLiteral("101"))});
+    settle(30);
+    EXPECT_TRUE(paints.rects.isEmpty()) << "settings changes reach an idle panel unseen";
+    EXPECT_EQ(m_scheduler.pendingCount(), 0u);
+
+    m_client.ingest(events(3), false);
+    settle(8); // past the arrival cue, whose border pulses with the dot
+    paints.rects.clear();
+    for (int frame = 0; frame < 30; ++frame) {
+        m_scheduler.advanceBy(1.0 / 60.0);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(paints.rects.isEmpty()) << "the dot breathes and the figure walks";
+    QRect painted;
+    for (const QRect& r : paints.rects)
+        painted |= r;
+    const QRectF container = m_view->containerRect();
+    EXPECT_LT(painted.width(), 70);
+    EXPECT_LT(painted.right(), container.left() + 70) << "only the dot and the figure";
+
+    m_client.collapseToIdle();
+    settle();
+    paints.rects.clear();
+    settle(30);
+    EXPECT_TRUE(paints.rects.isEmpty());
+    EXPECT_EQ(m_scheduler.pendingCount(), 0u);
+}
+
+} // namespace
+} // namespace tidewick::test

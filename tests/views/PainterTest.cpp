@@ -1,0 +1,286 @@
+// The painters of the notch views, drawn into images at pixel ratios 1 and 2 and probed where the
+// pixels carry meaning: the container's shape, the pulse dot, the walking figure, an event row and
+// the symbol images.
+
+#include "core/AppAccentColor.h"
+#include "platform/SymbolImages.h"
+#include "views/ContainerGeometry.h"
+#include "views/ContainerPainter.h"
+#include "views/ContinuousRoundedRect.h"
+#include "views/EventRowView.h"
+#include "views/LivePulseDot.h"
+#include "views/MiniWalkingStickFigure.h"
+#include "views/ViewsFixture.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace tidewick::test {
+namespace {
+
+QImage canvas(QSizeF size, double dpr, QColor fill = Qt::transparent)
+{
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(fill);
+    return image;
+}
+
+void paintOn(QImage& image, const std::function<void(QPainter&)>& draw)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+}
+
+TEST(ContainerPainter, BlackInsideTransparentOutsideTheCorners)
+{
+    struct Case
+    {
+        const char* name;
+        NotchState state;
+        NotchGeometry geometry;
+        bool squareTop;
+    };
+    const std::vector<Case> cases {
+        {"compact beside a notch", NotchState::compact, hardwareNotch(), true},
+        {"expanded beside a notch", NotchState::expanded, hardwareNotch(), true},
+        {"compact without a notch", NotchState::compact, noNotch(), false},
+        {"idle without a notch", NotchState::idle, noNotch(), false},
+    };
+    for (double dpr : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpr));
+            const ContainerGeometry g = ContainerGeometry::forState(c.state, c.geometry);
+            const QRectF rect(10, 0, g.size.width(), g.size.height());
+            QImage image = canvas(QSizeF(rect.width() + 20, rect.height() + 10), dpr);
+            ContainerDecoration decoration = ContainerDecoration::plain(c.state == NotchState::expanded);
+            decoration.shadowColor = Qt::transparent;
+            ContainerPainter painter;
+            paintOn(image, [&](QPainter& p) { painter.paint(p, rect, g.topRadius, g.bottomRadius, decoration); });
+
+            EXPECT_EQ(pixelAt(image, rect.center()), QColor(Qt::black));
+            EXPECT_EQ(pixelAt(image, QPointF(rect.left() + 0.25, rect.bottom() - 0.25)).alpha(), 0);
+            EXPECT_EQ(pixelAt(image, QPointF(rect.right() - 0.25, rect.bottom() - 0.25)).alpha(), 0);
+            const QColor topLeft = pixelAt(image, QPointF(rect.left() + 0.25, 0.25));
+            if (c.squareTop) {
+                EXPECT_EQ(topLeft.alpha(), 255) << "the top continues the notch";
+                EXPECT_LE(topLeft.red(), std::lround(0.14 * 255));
+            } else {
+                EXPECT_EQ(topLeft.alpha(), 0);
+            }
+            EXPECT_EQ(pixelAt(image, QPointF(rect.left() - 1, rect.center().y())).alpha(), 0);
+            // The border lies inside the edge: faint white just inside the bottom, nothing just outside.
+            const QColor border = pixelAt(image, QPointF(rect.center().x(), rect.bottom() - 0.3));
+            EXPECT_EQ(border.alpha(), 255);
+            EXPECT_GT(border.red(), 8);
+            EXPECT_EQ(pixelAt(image, QPointF(rect.center().x(), rect.bottom() + 0.5)).alpha(), 0);
+        }
+    }
+}
+
+TEST(ContainerPainter, ShadowFallsAroundTheShapeOnly)
+{
+    const QRectF rect(30, 0, 200, 34);
+    QImage image = canvas(QSizeF(260, 80), 2);
+    ContainerPainter painter;
+    paintOn(image, [&](QPainter& p) { painter.paint(p, rect, 0, 14, ContainerDecoration::plain(false)); });
+    const QColor below = pixelAt(image, QPointF(rect.center().x(), rect.bottom() + 4));
+    EXPECT_GT(below.alpha(), 10);
+    EXPECT_LT(below.alpha(), 0.28 * 255);
+    EXPECT_EQ(below.red(), 0);
+    EXPECT_EQ(pixelAt(image, QPointF(rect.center().x(), rect.bottom() + 40)).alpha(), 0);
+}
+
+TEST(ContinuousRoundedRect, CornersEaseInEarlierThanCircularOnesAndBecomeCapsules)
+{
+    const QRectF rect(0, 0, 200, 100);
+    const QPainterPath continuous = ContinuousRoundedRect::path(rect, 22, 22);
+    QPainterPath circular;
+    circular.addRoundedRect(rect, 22, 22);
+    // Just inside the top edge where a circular corner starts, the continuous corner has already begun
+    // to curve away; on the diagonal both pass through the same point.
+    const QPointF nearEdge(200 - 22, 0.1);
+    EXPECT_TRUE(circular.contains(nearEdge));
+    EXPECT_FALSE(continuous.contains(nearEdge));
+    EXPECT_TRUE(continuous.contains(QPointF(100, 0.1)));
+    const double diagonal = 22 * (1 - std::sqrt(0.5));
+    EXPECT_TRUE(continuous.contains(QPointF(200 - diagonal - 0.05, diagonal + 0.05)));
+    EXPECT_FALSE(continuous.contains(QPointF(200 - diagonal + 0.05, diagonal - 0.05)));
+
+    // A radius of half the height leaves round ends, not pinched ones.
+    const QPainterPath capsule = ContinuousRoundedRect::path(QRectF(0, 0, 100, 34), 17, 17);
+    EXPECT_TRUE(capsule.contains(QPointF(0.3, 17)));
+    EXPECT_FALSE(capsule.contains(QPointF(3, 3)));
+    EXPECT_TRUE(capsule.contains(QPointF(17, 0.3)));
+    EXPECT_LE(capsule.boundingRect().width(), 100.0001);
+
+    EXPECT_TRUE(ContinuousRoundedRect::path(QRectF(), 10, 10).isEmpty());
+    const QPainterPath oversized = ContinuousRoundedRect::path(QRectF(0, 0, 20, 10), 50, 50);
+    EXPECT_TRUE(QRectF(0, 0, 20, 10).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(oversized.boundingRect()));
+}
+
+TEST(LivePulseDot, StaticDotHasSevenPointCoreOverNinePointGlow)
+{
+    // Centred half way into a pixel, so the core's edge (radius 3.5) and the glow's (4.5) fall on pixel
+    // boundaries at both ratios.
+    const QPointF centre(20.5, 20.5);
+    for (double dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        QImage image = canvas(QSizeF(40, 40), dpr);
+        LivePulseDot dot;
+        paintOn(image, [&](QPainter& p) { dot.paint(p, centre, 0, true, 0); });
+        const QColor green = LivePulseDot::baseColor(true);
+        EXPECT_TRUE(near(pixelAt(image, centre), green, 1));
+        EXPECT_TRUE(near(pixelAt(image, centre + QPointF(0, 2.0)), green, 1)) << "inside the core";
+        QColor glow = pixelAt(image, centre + QPointF(0, 3.6));
+        EXPECT_NEAR(glow.alphaF(), 0.38 * 0.82, 0.025) << "the glow alone";
+        glow.setAlpha(255);
+        EXPECT_TRUE(near(glow, green, 6));
+        EXPECT_EQ(pixelAt(image, centre + QPointF(0, 5.0)).alpha(), 0);
+    }
+}
+
+TEST(LivePulseDot, ArrivalCueAddsARingAndAGlowingCore)
+{
+    const QColor amber = LivePulseDot::baseColor(false);
+    auto draw = [&](double attention) {
+        QImage image = canvas(QSizeF(40, 40), 2);
+        LivePulseDot dot;
+        paintOn(image, [&](QPainter& p) { dot.paint(p, QPointF(20, 20), 0.5, false, attention); });
+        return image;
+    };
+    const QImage quiet = draw(0);
+    const QImage cue = draw(1);
+    // Half way through a swing the ring is 1.275 × 14 wide: radius 8.9.
+    const QColor ring = cue.pixelColor(2 * 20, static_cast<int>(2 * (20 + 8.9)));
+    EXPECT_GT(ring.alphaF(), 0.35);
+    EXPECT_GT(ring.redF(), 0.9);
+    EXPECT_LT(ring.blueF(), 0.35);
+    EXPECT_EQ(quiet.pixelColor(2 * 20, static_cast<int>(2 * (20 + 8.9))).alpha(), 0);
+    // The core grows to 8 (radius 4) and casts a glow beyond the glow circle.
+    EXPECT_TRUE(near(pixelAt(cue, QPointF(20, 20 + 3.8)), amber, 2));
+    EXPECT_GT(pixelAt(cue, QPointF(20 + 10.5, 20)).alpha(), pixelAt(quiet, QPointF(20 + 10.5, 20)).alpha());
+}
+
+TEST(MiniWalkingStickFigure, StandsStillUnlessWalking)
+{
+    auto draw = [](double t, bool walking) {
+        QImage image = canvas(MiniWalkingStickFigure::size, 2);
+        paintOn(image, [&](QPainter& p) {
+            MiniWalkingStickFigure::paint(p, QRectF(QPointF(0, 0), MiniWalkingStickFigure::size), t, walking);
+        });
+        return image;
+    };
+    EXPECT_EQ(draw(0, false), draw(0.2, false));
+    EXPECT_EQ(draw(0.2, false), draw(0, true)) << "no lift at t = 0";
+    EXPECT_NE(draw(0.2, true), draw(0.2, false));
+    // Standing: the body's green reaches down to the base line (h − 1 = 13).
+    const QImage standing = draw(0, false);
+    EXPECT_TRUE(near(pixelAt(standing, QPointF(6, 12.25)), QColor::fromRgbF(0.42f, 0.92f, 0.66f), 2));
+    EXPECT_TRUE(near(pixelAt(standing, QPointF(6, 5)), QColor::fromRgbF(1.0f, 0.92f, 0.85f), 2)) << "head";
+    EXPECT_DOUBLE_EQ(MiniWalkingStickFigure::lift(0.2, true), 1.4 * std::abs(std::sin(1.5)));
+}
+
+class EventRow : public ViewsFixture
+{ };
+
+TEST_F(EventRow, InspectIsDimmedAndDisabledWithoutALink)
+{
+    const PostHogEvent e = event(QStringLiteral("a"), QStringLiteral("v"), 12);
+    const QColor accent = QColor::fromRgbF(0.36f, 0.72f, 1.0f);
+    const EventRowView linked(e, m_clock.now(), accent, e.replayURL(PostHogHost::us, QString()));
+    const EventRowView unlinked(e, m_clock.now(), accent, std::nullopt);
+    EXPECT_TRUE(linked.isInspectEnabled());
+    EXPECT_EQ(linked.inspectToolTip(), QStringLiteral("Open visitor profile in PostHog"));
+    EXPECT_FALSE(unlinked.isInspectEnabled());
+    EXPECT_EQ(unlinked.inspectToolTip(), QStringLiteral("Configure a PostHog project in Settings to inspect visitors"));
+    EXPECT_EQ(linked.relativeTimestamp(), QStringLiteral("12s ago"));
+
+    for (double dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        auto draw = [&](const EventRowView& row) {
+            QImage image = canvas(QSizeF(372, 60), dpr, Qt::black);
+            paintOn(image, [&](QPainter& p) { row.paint(p, QRectF(0, 0, 372, EventRowView::height(&image))); });
+            return image;
+        };
+        const QImage on = draw(linked);
+        const QImage off = draw(unlinked);
+        const EventRowView::Layout layout = linked.layout(QRectF(0, 0, 372, EventRowView::height(&on)), &on);
+        // Capsule fill just inside its left end: white 0.14 over the row's white 0.06 over black, or
+        // white 0.05 over it when disabled.
+        const QPointF capsule(layout.inspect.left() + 4, layout.inspect.center().y());
+        EXPECT_NEAR(pixelAt(on, capsule).red(), 0.06 * 255 + 0.14 * (255 - 0.06 * 255), 2);
+        EXPECT_NEAR(pixelAt(off, capsule).red(), 0.06 * 255 + 0.05 * (255 - 0.06 * 255), 2);
+        // The row background and the tile in the accent at 0.16.
+        EXPECT_NEAR(pixelAt(on, QPointF(layout.background.center().x(), 4)).red(), 0.06 * 255, 1.5);
+        const QColor tile = pixelAt(on, layout.tile.topLeft() + QPointF(3, 14));
+        EXPECT_NEAR(tile.blue(), 0.06 * 255 + 0.16 * (255 - 0.06 * 255), 2);
+    }
+}
+
+TEST_F(EventRow, LongPathIsShortenedInTheMiddleWhileTheNameKeepsItsWidth)
+{
+    PostHogEvent e = event(QStringLiteral("a"), QStringLiteral("v"), 0, QStringLiteral("signup_completed"));
+    e.pathname = QStringLiteral("/docs/getting-started/installation/linux/desktop/troubleshooting/pricing");
+    const EventRowView row(e, m_clock.now(), Qt::green, std::nullopt);
+    QImage device = canvas(QSizeF(10, 10), 1);
+    const EventRowView::Layout layout = row.layout(QRectF(0, 0, 372, EventRowView::height(&device)), &device);
+    EXPECT_EQ(layout.nameText, QStringLiteral("Signup Completed"));
+    const QStringList parts = layout.pathText.split(QChar(0x2026));
+    ASSERT_EQ(parts.size(), 2) << layout.pathText.toStdString();
+    EXPECT_GE(parts[0].size(), 3);
+    EXPECT_GE(parts[1].size(), 3);
+    EXPECT_TRUE(e.pathname->startsWith(parts[0]));
+    EXPECT_TRUE(e.pathname->endsWith(parts[1]));
+    EXPECT_LE(layout.path.right(), layout.inspect.left() - 10 - 4 - 10 + 0.01);
+    EXPECT_GT(layout.path.left(), layout.name.right());
+    EXPECT_EQ(layout.summaryText, QStringLiteral("🇺🇸 US · Mac OS X"));
+    EXPECT_EQ(layout.timeText, QStringLiteral("just now"));
+}
+
+TEST(SymbolImages, EveryTableSymbolRendersTintedAtTheRequestedDensity)
+{
+    const QColor tint = QColor::fromRgbF(0.98f, 0.65f, 0.18f);
+    for (double dpr : {1.0, 2.0}) {
+        for (const QString& name : SymbolImages::names()) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(dpr));
+            const QPixmap pixmap = SymbolImages::pixmap(name, 10, tint, dpr);
+            ASSERT_FALSE(pixmap.isNull());
+            EXPECT_EQ(pixmap.width(), std::lround(10 * SymbolImages::frameScale * dpr));
+            EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), dpr);
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            int strongest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    QColor c = image.pixelColor(x, y);
+                    strongest = std::max(strongest, c.alpha());
+                    if (c.alpha() >= 128) {
+                        c.setAlpha(255);
+                        EXPECT_TRUE(near(c, tint, 2));
+                    }
+                }
+            }
+            EXPECT_GT(strongest, 200);
+        }
+    }
+    EXPECT_EQ(SymbolImages::names().size(), 22);
+    EXPECT_TRUE(SymbolImages::pixmap(QStringLiteral("no.such.symbol"), 10, tint, 1).isNull());
+    EXPECT_TRUE(SymbolImages::pixmap(QStringLiteral("globe"), 0, tint, 1).isNull());
+    const QPixmap translucent = SymbolImages::pixmap(QStringLiteral("xmark"), 10, QColor::fromRgbF(1, 1, 1, 0.6f), 2);
+    int maximum = 0;
+    const QImage xmark = translucent.toImage();
+    for (int y = 0; y < xmark.height(); ++y)
+        for (int x = 0; x < xmark.width(); ++x)
+            maximum = std::max(maximum, xmark.pixelColor(x, y).alpha());
+    EXPECT_NEAR(maximum, 0.6 * 255, 1);
+    EXPECT_TRUE(SymbolImages::licenseText().contains("MIT License"));
+}
+
+} // namespace
+} // namespace tidewick::test

@@ -1,0 +1,275 @@
+// The values the notch views derive from the models: container sizes and radii, health, accent
+// colours, short names, relative times, the attention decoration, springs and the pulse curve.
+
+#include "core/ConnectionStatus.h"
+#include "core/PostHogEvent.h"
+#include "views/ConnectionHealth.h"
+#include "views/ContainerDecoration.h"
+#include "views/ContainerGeometry.h"
+#include "views/EventAccent.h"
+#include "views/EventRowView.h"
+#include "views/ExpandedTab.h"
+#include "views/PulseCurve.h"
+#include "views/ShortName.h"
+#include "views/Spring.h"
+#include "views/ViewsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace tidewick::test {
+namespace {
+
+TEST(ContainerGeometry, SizeAndCornersFollowStateAndDisplay)
+{
+    struct Case
+    {
+        const char* name;
+        NotchState state;
+        NotchGeometry geometry;
+        QSizeF size;
+        double top;
+        double bottom;
+    };
+    const std::vector<Case> cases {
+        {"idle behind a notch", NotchState::idle, hardwareNotch(200, 32), {200, 32}, 0, 10},
+        {"idle below a short notch keeps 28", NotchState::idle, hardwareNotch(200, 20), {200, 28}, 0, 10},
+        {"compact beside a notch", NotchState::compact, hardwareNotch(200, 32), {432, 34}, 0, 14},
+        {"compact under a 40 tall notch", NotchState::compact, hardwareNotch(200, 40), {432, 40}, 0, 14},
+        {"idle under a 40 tall notch", NotchState::idle, hardwareNotch(200, 40), {200, 40}, 0, 10},
+        {"expanded with a narrow notch keeps 396", NotchState::expanded, hardwareNotch(150, 32), {396, 368}, 0, 22},
+        {"expanded with a wide notch", NotchState::expanded, hardwareNotch(200, 32), {416, 368}, 0, 22},
+        {"idle without a notch", NotchState::idle, noNotch(), {168, 34}, 17, 17},
+        {"compact without a notch", NotchState::compact, noNotch(), {400, 34}, 17, 17},
+        {"expanded without a notch", NotchState::expanded, noNotch(), {396, 368}, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContainerGeometry g = ContainerGeometry::forState(c.state, c.geometry);
+        EXPECT_EQ(g.size, c.size);
+        EXPECT_EQ(g.topRadius, c.top);
+        EXPECT_EQ(g.bottomRadius, c.bottom);
+    }
+    EXPECT_EQ(ContainerGeometry::topBarHeight(hardwareNotch(200, 32)), 34);
+    EXPECT_EQ(ContainerGeometry::topBarHeight(hardwareNotch(200, 40)), 40);
+}
+
+TEST(ConnectionHealth, UsableStatusesAreHealthy)
+{
+    const TimePoint t = ManualClock::defaultStart();
+    EXPECT_TRUE(isConnectionHealthy(ConnectionStatus::connected(t)));
+    EXPECT_TRUE(isConnectionHealthy(ConnectionStatus::pausedSleeping()));
+    EXPECT_TRUE(isConnectionHealthy(ConnectionStatus::simulated()));
+    EXPECT_FALSE(isConnectionHealthy(ConnectionStatus::unconfigured()));
+    EXPECT_FALSE(isConnectionHealthy(ConnectionStatus::connecting()));
+    EXPECT_FALSE(isConnectionHealthy(ConnectionStatus::rateLimited(t)));
+    EXPECT_FALSE(isConnectionHealthy(ConnectionStatus::error(QStringLiteral("boom"))));
+}
+
+TEST(EventAccent, ChosenByTheExactEventName)
+{
+    struct Case
+    {
+        const char* name;
+        QColor color;
+    };
+    const std::vector<Case> cases {
+        {"$pageview", QColor::fromRgbF(0.36f, 0.72f, 1.0f)},
+        {"$rageclick", QColor::fromRgbF(1.0f, 0.42f, 0.42f)},
+        {"$exception", QColor::fromRgbF(1.0f, 0.42f, 0.42f)},
+        {"$autocapture", QColor::fromRgbF(0.68f, 0.56f, 1.0f)},
+        {"$PageView", QColor::fromRgbF(0.32f, 0.88f, 0.56f)},
+        {"signup_completed", QColor::fromRgbF(0.32f, 0.88f, 0.56f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostHogEvent event;
+        event.eventName = QString::fromUtf8(c.name);
+        EXPECT_EQ(accentColor(event), c.color);
+    }
+}
+
+TEST(ShortName, CutsAfterThirteenGraphemesOnlyBeyondFourteen)
+{
+    const QString flag = QStringLiteral("🇺🇸");
+    const QString accented = QStringLiteral("e\u0301");
+    struct Case
+    {
+        QString input;
+        QString expected;
+    };
+    const std::vector<Case> cases {
+        {QStringLiteral("Pageview"), QStringLiteral("Pageview")},
+        {QStringLiteral("Abcdefghijklmn"), QStringLiteral("Abcdefghijklmn")},
+        {QStringLiteral("Abcdefghijklmno"), QStringLiteral("Abcdefghijklm…")},
+        {flag.repeated(14), flag.repeated(14)},
+        {flag.repeated(15), flag.repeated(13) + QStringLiteral("…")},
+        {accented.repeated(15), accented.repeated(13) + QStringLiteral("…")},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(shortName(c.input), c.expected);
+    }
+}
+
+TEST(RelativeTimestamp, TruncatedSecondsPickTheUnit)
+{
+    const TimePoint reference = ManualClock::defaultStart();
+    struct Case
+    {
+        double secondsAgo;
+        const char* text;
+    };
+    const std::vector<Case> cases {
+        {0, "just now"},
+        {4.9, "just now"},
+        {-30, "just now"},
+        {5, "5s ago"},
+        {42, "42s ago"},
+        {59.9, "59s ago"},
+        {60, "1m ago"},
+        {3599, "59m ago"},
+        {3600, "1h ago"},
+        {26 * 3600.0, "26h ago"},
+        {120000 * 3600.0, "120000h ago"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondsAgo);
+        EXPECT_EQ(EventRowView::relativeTimestamp(reference - secondsToDuration(c.secondsAgo), reference),
+            QString::fromUtf8(c.text));
+    }
+}
+
+TEST(ExpandedTab, RawValuesRoundTrip)
+{
+    EXPECT_EQ(rawValue(ExpandedTab::diorama), QStringLiteral("diorama"));
+    EXPECT_EQ(rawValue(ExpandedTab::feed), QStringLiteral("feed"));
+    EXPECT_EQ(expandedTabFromRawValue(QStringLiteral("feed")), ExpandedTab::feed);
+    EXPECT_EQ(expandedTabFromRawValue(QStringLiteral("Feed")), std::nullopt);
+}
+
+TEST(ContainerDecoration, AttentionAndPlainValues)
+{
+    struct Case
+    {
+        const char* name;
+        bool attention;
+        bool expanded;
+        double pulse;
+        QColor border;
+        double width;
+        QColor shadow;
+        double radius;
+        double offsetY;
+    };
+    const std::vector<Case> cases {
+        {"compact", false, false, 0, QColor::fromRgbF(1, 1, 1, 0.08f), 0.75, QColor::fromRgbF(0, 0, 0, 0.28f), 8, 3},
+        {"expanded", false, true, 1, QColor::fromRgbF(1, 1, 1, 0.14f), 0.75, QColor::fromRgbF(0, 0, 0, 0.45f), 18, 8},
+        {"cue at rest", true, false, 0, QColor::fromRgbF(0.24f, 0.94f, 0.54f, 0.35f), 1.25,
+            QColor::fromRgbF(0.22f, 0.92f, 0.50f, 0.45f), 12, 3},
+        {"cue at full swing", true, false, 1, QColor::fromRgbF(0.24f, 0.94f, 0.54f, 0.78f), 1.25,
+            QColor::fromRgbF(0.22f, 0.92f, 0.50f, 0.45f), 12, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContainerDecoration d = ContainerDecoration::forState(c.attention, c.expanded, c.pulse);
+        EXPECT_TRUE(near(d.borderColor, c.border, 1)) << d.borderColor.name(QColor::HexArgb).toStdString();
+        EXPECT_DOUBLE_EQ(d.borderWidth, c.width);
+        EXPECT_TRUE(near(d.shadowColor, c.shadow, 1));
+        EXPECT_DOUBLE_EQ(d.shadowRadius, c.radius);
+        EXPECT_EQ(d.shadowOffset, QPointF(0, c.offsetY));
+    }
+}
+
+TEST(Spring, ParametersBecomeStiffnessAndDamping)
+{
+    const Spring::Curve curve {0.38, 0.82};
+    EXPECT_DOUBLE_EQ(curve.stiffness(), std::pow(2 * std::numbers::pi / 0.38, 2));
+    EXPECT_DOUBLE_EQ(curve.damping(), 4 * std::numbers::pi * 0.82 / 0.38);
+}
+
+TEST(Spring, UnderdampedStepOvershootsOnceAndComesToRestOnTheTarget)
+{
+    Spring spring(0, 0.001);
+    spring.animate(100, 10.0, {0.38, 0.82});
+    EXPECT_DOUBLE_EQ(spring.value(10.0), 0);
+    EXPECT_TRUE(spring.isMoving(10.2));
+
+    // Follow the motion in small steps and check it against the equation it claims to solve.
+    const Spring::Curve curve {0.38, 0.82};
+    double peak = 0;
+    const double dt = 1e-4;
+    for (double t = 10.01; t < 11.0; t += 0.01) {
+        peak = std::max(peak, spring.value(t));
+        const double acceleration = (spring.velocity(t + dt) - spring.velocity(t - dt)) / (2 * dt);
+        const double expected = -curve.stiffness() * (spring.value(t) - 100) - curve.damping() * spring.velocity(t);
+        if (spring.isMoving(t + dt)) {
+            EXPECT_NEAR(acceleration, expected, 0.02 * std::abs(expected) + 1.0) << t;
+        }
+    }
+    // ζ = 0.82 overshoots by e^(−πζ/√(1−ζ²)), about 1.1 %.
+    EXPECT_NEAR(peak, 100 * (1 + std::exp(-std::numbers::pi * 0.82 / std::sqrt(1 - 0.82 * 0.82))), 0.05);
+    EXPECT_FALSE(spring.isMoving(12.0));
+    EXPECT_EQ(spring.value(12.0), 100);
+    EXPECT_EQ(spring.velocity(12.0), 0);
+}
+
+TEST(Spring, RetargetingMidFlightKeepsPositionAndVelocity)
+{
+    Spring spring(0, 0.001);
+    spring.animate(1, 0, {0.38, 0.82});
+    const double x = spring.value(0.1);
+    const double v = spring.velocity(0.1);
+    spring.animate(0, 0.1, {0.32, 0.85});
+    EXPECT_DOUBLE_EQ(spring.value(0.1), x);
+    EXPECT_DOUBLE_EQ(spring.velocity(0.1), v);
+    EXPECT_GT(spring.value(0.11), x) << "momentum carries on before the new pull wins";
+
+    spring.moveTo(5, 0.2, nullptr);
+    EXPECT_EQ(spring.value(0.2), 5);
+    EXPECT_FALSE(spring.isMoving(0.2));
+}
+
+TEST(Spring, CriticalAndOverdampedSpringsApproachWithoutOvershoot)
+{
+    for (double zeta : {1.0, 1.6}) {
+        SCOPED_TRACE(zeta);
+        Spring spring(0, 0.001);
+        spring.animate(1, 0, {0.5, zeta});
+        for (double t = 0; t < 5; t += 0.01)
+            EXPECT_LE(spring.value(t), 1.0 + 1e-9);
+        EXPECT_FALSE(spring.isMoving(10));
+        EXPECT_EQ(spring.value(10), 1);
+    }
+}
+
+TEST(PulseCurve, SwingsEachWayInOnePointTwoSecondsForever)
+{
+    struct Case
+    {
+        double seconds;
+        double value;
+    };
+    const std::vector<Case> cases {
+        {-1, 0},
+        {0, 0},
+        {0.6, 0.5},
+        {1.2, 1},
+        {1.8, 0.5},
+        {2.4, 0},
+        {1200 * 2.4 + 1.2, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(PulseCurve::value(c.seconds), c.value, 1e-6) << c.seconds;
+    // Ease in and out: slow at both ends, fast in the middle.
+    EXPECT_LT(PulseCurve::value(0.12), 0.05);
+    EXPECT_GT(PulseCurve::value(0.72) - PulseCurve::value(0.48), 0.25);
+    EXPECT_NEAR(PulseCurve::value(0.3), 1 - PulseCurve::value(0.9), 1e-6);
+}
+
+} // namespace
+} // namespace tidewick::test

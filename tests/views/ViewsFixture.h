@@ -1,0 +1,87 @@
+#pragma once
+
+// A notch view over a real client, settings store and window model on virtual time, with helpers to
+// feed events, let animations settle and render the view into images at a chosen pixel ratio.
+
+#include "client/PostHogClient.h"
+#include "core/MonitoredApp.h"
+#include "core/NotchGeometry.h"
+#include "core/PostHogEvent.h"
+#include "notch/NotchWindowModel.h"
+#include "platform/HttpSession.h"
+#include "platform/ManualClock.h"
+#include "platform/ManualScheduler.h"
+#include "platform/MemoryPreferenceDomain.h"
+#include "platform/MemorySecretBackend.h"
+#include "platform/NullSleepWakeMonitor.h"
+#include "settings/SettingsStore.h"
+#include "views/RecordingUrlOpener.h"
+#include "views/NotchView.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tidewick::test {
+
+/// A notched screen 200 wide and 32 tall, like a 14-inch laptop's.
+NotchGeometry hardwareNotch(double width = 200, double height = 32);
+/// An external screen without a notch: the substitute 168 × 34.
+NotchGeometry noNotch();
+
+class ViewsFixture : public ::testing::Test
+{
+public:
+    ViewsFixture();
+    ~ViewsFixture() override;
+
+    /// Creates the view for `geometry`, as large as the largest panel frame and shown offscreen.
+    void makeView(const NotchGeometry& geometry = hardwareNotch());
+
+    /// An event of `appId` by `visitor`, `secondsAgo` before now.
+    PostHogEvent event(const QString& uuid, const QString& visitor, double secondsAgo,
+        const QString& eventName = QStringLiteral("$pageview"), const QString& appId = QStringLiteral("app-1")) const;
+
+    /// An enabled island `id` with project `projectId`.
+    static MonitoredApp island(
+        const QString& id, const QString& projectId, AppAccentColor accent = AppAccentColor::sky);
+
+    /// Lets queued model changes reach the view and moves virtual time on by `seconds`, so that every
+    /// animation started by them comes to rest.
+    void settle(double seconds = 3.0);
+
+    /// The view painted into an image of `devicePixelRatio`, over transparency.
+    QImage render(double devicePixelRatio = 1.0) const;
+
+    /// Sends a mouse event of `type` at `point` (view coordinates) to the view.
+    void mouse(QEvent::Type type, QPointF point, Qt::MouseButton button = Qt::LeftButton);
+    /// A press and release at `point`.
+    void click(QPointF point);
+
+    ManualClock m_clock;
+    ManualScheduler m_scheduler {m_clock};
+    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
+    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
+    SettingsStore m_settings;
+    HttpSession m_session;
+    NullSleepWakeMonitor m_sleepWake;
+    PostHogClient m_client;
+    NotchWindowModel m_windowModel;
+    RecordingUrlOpener m_opener;
+    std::unique_ptr<NotchView> m_view;
+};
+
+/// The colour of `image` at logical point `point` (scaled by the image's pixel ratio).
+QColor pixelAt(const QImage& image, QPointF point);
+
+/// Whether `a` and `b` differ by at most `tolerance` in every channel (0 … 255), saying both when not.
+::testing::AssertionResult near(const QColor& a, const QColor& b, int tolerance = 3);
+
+} // namespace tidewick::test
