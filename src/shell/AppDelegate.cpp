@@ -1,0 +1,247 @@
+#include "shell/AppDelegate.h"
+
+#include "client/PostHogClient.h"
+#include "core/ConnectionStatus.h"
+#include "notch/NotchPanel.h"
+#include "notch/NotchWindowController.h"
+#include "platform/SymbolImages.h"
+#include "settings/KeychainHelper.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace tidewick {
+
+namespace {
+
+const QString kStatusSymbol = QStringLiteral("waveform.path.ecg");
+
+// The sizes tray hosts commonly ask for; the host picks the nearest.
+constexpr int kTrayIconSizes[] = {16, 22, 24, 32, 48, 64};
+
+QIcon statusSymbolIcon()
+{
+    // Tray symbols follow the desktop's text colour, the nearest thing to a template image the menu
+    // bar would tint.
+    const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const int side : kTrayIconSizes) {
+        const QPixmap pixmap = SymbolImages::pixmap(kStatusSymbol, side / SymbolImages::frameScale, tint, 1.0);
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// Invokes an editing slot (cut, copy, …) on whatever has the keyboard focus, like a menu item without
+// a target travelling the responder chain.
+void sendToFocusWidget(const char* slot)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(AppServices services, QObject* parent)
+    : QObject(parent)
+    , m_logger(QStringLiteral("AppDelegate"))
+    , m_services(std::move(services))
+{
+    if (auto* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The tray icon goes first, while the menu it shows still exists.
+    delete m_statusItem;
+    m_statusItem = nullptr;
+}
+
+void AppDelegate::setPanelContentFactory(PanelContentFactory factory)
+{
+    m_panelContentFactory = std::move(factory);
+}
+
+void AppDelegate::setSettingsContentFactory(SettingsContentFactory factory)
+{
+    m_settingsContentFactory = std::move(factory);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_settings = std::make_unique<SettingsStore>(m_services.preferences,
+        KeychainHelper(Logger::subsystem(), QString::fromLatin1(keychainAccount), m_services.secrets),
+        m_services.loginItem);
+    m_client = std::make_unique<PostHogClient>(
+        m_settings.get(), m_services.session, m_services.clock, m_services.scheduler, m_services.sleepWake);
+    m_notchWindowController = std::make_unique<NotchWindowController>(
+        m_client.get(), m_services.scheduler, m_services.screens, m_services.clickMonitor);
+    if (m_panelContentFactory) {
+        m_notchWindowController->setContentWidget(
+            m_panelContentFactory(*m_client, *m_settings, *m_notchWindowController->windowModel()));
+    }
+    setupMainMenu();
+    setupMenuBar();
+    m_notchWindowController->updateGeometry();
+    m_notchWindowController->applyPanelLayout(m_client->notchState());
+    if (NotchPanel* panel = m_notchWindowController->panel())
+        panel->orderFront();
+    m_client->startPolling();
+    m_logger.info(QStringLiteral("Tidewick launched in accessory mode."));
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_client)
+        m_client->stopPolling();
+}
+
+QString AppDelegate::statusLine(const ConnectionStatus& status, int activeUserCount)
+{
+    QString suffix;
+    if (activeUserCount >= 1)
+        suffix = QStringLiteral(" \u00B7 ") + QString::number(activeUserCount) + QStringLiteral(" live");
+    return status.menuTitle() + suffix;
+}
+
+void AppDelegate::setupMainMenu()
+{
+    // Only a global menu bar (macOS) dispatches the key equivalents of a menu that nobody sees. Elsewhere
+    // a window-less menu bar does nothing, and text fields bring the editing shortcuts themselves.
+    if (QGuiApplication::platformName() != QLatin1String("cocoa"))
+        return;
+
+    m_mainMenu = std::make_unique<QMenuBar>();
+    QMenu* applicationMenu = m_mainMenu->addMenu(QString());
+    QAction* quit = applicationMenu->addAction(QStringLiteral("Quit Tidewick"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &AppDelegate::handleQuit);
+
+    QMenu* edit = m_mainMenu->addMenu(QStringLiteral("Edit"));
+    const auto addEditItem = [edit](const QString& title, const QKeySequence& keys, const char* slot) {
+        QAction* action = edit->addAction(title);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, action, [slot] { sendToFocusWidget(slot); });
+    };
+    addEditItem(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), "undo");
+    addEditItem(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo");
+    edit->addSeparator();
+    addEditItem(QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
+    addEditItem(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
+    addEditItem(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
+    addEditItem(QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), "selectAll");
+}
+
+void AppDelegate::setupMenuBar()
+{
+    m_statusItem = new QSystemTrayIcon(this);
+    const QIcon icon = statusSymbolIcon();
+    if (!icon.isNull())
+        m_statusItem->setIcon(icon);
+    m_statusItem->setToolTip(QStringLiteral("Tidewick \u2014 Live PostHog Activity"));
+
+    m_statusMenu = std::make_unique<QMenu>();
+    const auto addItem = [this](const QString& title, const QKeySequence& keys, void (AppDelegate::*handler)()) {
+        QAction* action = m_statusMenu->addAction(title);
+        action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    // No live count yet: the line gets one each time the menu opens.
+    m_statusMenuItem = m_statusMenu->addAction(m_client->connectionStatus().menuTitle());
+    m_statusMenuItem->setEnabled(false);
+    m_statusMenu->addSeparator();
+    m_previewMenuItem = addItem(
+        QStringLiteral("Toggle Notch Preview"), QKeySequence(Qt::CTRL | Qt::Key_P), &AppDelegate::handleTogglePreview);
+    m_previewMenuItem->setCheckable(true);
+    addItem(QStringLiteral("Poll PostHog Now"), QKeySequence(Qt::CTRL | Qt::Key_R), &AppDelegate::handlePollNow);
+    m_statusMenu->addSeparator();
+    addItem(QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &AppDelegate::handleOpenSettings);
+    m_quitAction
+        = addItem(QStringLiteral("Quit Tidewick"), QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::handleQuit);
+    connect(m_statusMenu.get(), &QMenu::aboutToShow, this, &AppDelegate::menuWillOpen);
+
+    m_statusItem->setContextMenu(m_statusMenu.get());
+    // A menu-bar item opens its menu on a plain click; tray hosts report that click as activation.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_statusMenu->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        m_logger.info(QStringLiteral("No system tray is running: the Tidewick menu appears when one starts."));
+    m_statusItem->show();
+}
+
+void AppDelegate::menuWillOpen()
+{
+    m_statusMenuItem->setText(statusLine(m_client->connectionStatus(), m_client->activeUserCount()));
+    m_previewMenuItem->setChecked(m_client->isPreviewPinned());
+}
+
+void AppDelegate::handleTogglePreview()
+{
+    m_client->togglePreview();
+}
+
+void AppDelegate::handlePollNow()
+{
+    // Not tracked: choosing the item again simply starts another poll.
+    m_client->pollOnce();
+}
+
+void AppDelegate::handleOpenSettings()
+{
+    if (m_settingsWindow) {
+        m_settingsWindow->show();
+        m_settingsWindow->raise();
+        m_settingsWindow->activateWindow();
+        return;
+    }
+
+    // Titled and closable only: no minimise or maximise button, and the size is the content's own.
+    auto window = std::make_unique<QWidget>(
+        nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setWindowTitle(QStringLiteral("Tidewick Settings"));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (m_settingsContentFactory)
+        layout->addWidget(m_settingsContentFactory(*m_settings, *m_client));
+    // Without a global menu bar nothing else carries the quit shortcut while this window is active.
+    if (!m_mainMenu && m_quitAction)
+        window->addAction(m_quitAction);
+    window->adjustSize();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    m_settingsWindow = std::move(window);
+}
+
+void AppDelegate::handleQuit()
+{
+    QCoreApplication::quit();
+}
+
+} // namespace tidewick
