@@ -1,6 +1,8 @@
 #include "views/NotchView.h"
 
 #include "client/PostHogClient.h"
+#include "diorama/HoodiePalette.h"
+#include "diorama/PlazaStageView.h"
 #include "notch/NotchWindowModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -75,6 +77,19 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     connect(settings, &SettingsStore::appsChanged, this, &NotchView::scheduleSync);
     connect(settings, &SettingsStore::hostChanged, this, &NotchView::scheduleSync);
     connect(windowModel, &NotchWindowModel::geometryChanged, this, &NotchView::scheduleSync);
+
+    // The diorama stage animates itself and takes its own clicks; it shows while the diorama tab is at rest.
+    m_stage = new PlazaStageView(clock, scheduler, this);
+    m_stage->hide();
+    m_stage->setUnderlayColor(Qt::black); // the container's fill, so a stage frame repaints only the stage
+    m_stage->setTheme(settings->plazaTheme());
+    connect(settings, &SettingsStore::plazaThemeChanged, m_stage, &PlazaStageView::setTheme);
+    connect(m_stage, &PlazaStageView::selectedVisitorIDChanged, this, [this] {
+        // The selected visitor's row re-renders on a five-second timeline of its own, from now.
+        if (m_model.state == NotchState::expanded && !m_model.events.isEmpty())
+            startListTimeline();
+        update();
+    });
     sync();
 }
 
@@ -184,6 +199,7 @@ void NotchView::sync()
         offset = std::clamp(offset, 0.0, listFor(tab).maximumScrollOffset(listViewport(tab, section).height(), this));
     }
 
+    syncStage(true);
     if (m_opacity.value(t) > 0 || isMoving(t)) {
         update();
         if (isVisible())
@@ -231,6 +247,7 @@ void NotchView::onFrame()
 {
     if (!isVisible())
         return;
+    syncStage(false);
     const double t = now();
     if (isMoving(t)) {
         update();
@@ -315,6 +332,15 @@ QRectF NotchView::listViewport(ExpandedTab tab, const SectionLayout& layout) con
 
 EventList NotchView::listFor(ExpandedTab tab) const
 {
+    if (tab == ExpandedTab::diorama) {
+        if (const PlazaVisitor* visitor = selectedVisitor()) {
+            // Under the stage: the selected visitor's latest event as one row in its hoodie colour.
+            const PostHogEvent& latest = visitor->latestEvent;
+            return EventList(EventList::Form::feed,
+                {EventRowView(latest, m_listReferenceDate, HoodiePalette::colorFor(visitor->seed),
+                    latest.replayURL(m_model.host, m_model.primaryProjectId))});
+        }
+    }
     return EventList(tab == ExpandedTab::feed ? EventList::Form::feed : EventList::Form::diorama,
         EventList::rowsFor(m_model.events, m_listReferenceDate, m_model.host, m_model.primaryProjectId));
 }
@@ -466,7 +492,10 @@ void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout
             listFor(tab).paint(painter, layout.body, offset);
         return;
     }
-    // The stage's own room stays empty here; the diorama draws into it.
+    // The stage draws itself while the tab is at rest; while the section or the tabs move, its frame
+    // moves and fades with them.
+    if (!m_stage->isVisible() && !layout.stage.isEmpty())
+        painter.drawImage(layout.stage.topLeft(), m_stage->renderFrame(PaintLayer::deviceScale(painter)));
     if (!m_model.events.isEmpty()) {
         listFor(tab).paint(painter, layout.belowStage, offset);
         return;
@@ -568,6 +597,7 @@ void NotchView::setActiveTab(ExpandedTab tab)
         return;
     m_activeTab = tab;
     m_tab.animate(tab == ExpandedTab::feed ? 1 : 0, now(), tabSpring);
+    syncStage(false);
     // The other tab's list is a new list: it starts at the top with its own timeline.
     m_scrollOffsets[static_cast<size_t>(tabIndex(tab))] = 0;
     if (m_model.state == NotchState::expanded && !m_model.events.isEmpty())
@@ -652,8 +682,42 @@ void NotchView::scheduleListTick()
         m_listReferenceDate = m_listStart + period * m_listTicks;
         const QRectF container = targetContainerRect();
         update(listViewport(m_activeTab, sectionLayout(container.left(), container.width())).toAlignedRect());
+        // Visitors leave the diorama as their events age out of the active window.
+        syncStage(true);
         scheduleListTick();
     });
+}
+
+// --- The diorama stage -----------------------------------------------------------------------------
+
+void NotchView::syncStage(bool refreshVisitors)
+{
+    const QRectF container = targetContainerRect();
+    m_stage->setGeometry(sectionLayout(container.left(), container.width()).stage.toRect());
+    m_stage->setApps(m_model.apps);
+    if (refreshVisitors) {
+        QList<PlazaVisitor> visitors = PlazaVisitor::buildVisitors(m_client->activeEvents(), 16);
+        if (visitors != m_visitors) {
+            m_visitors = std::move(visitors);
+            m_stage->setVisitors(m_visitors);
+            update();
+        }
+    }
+    const double t = now();
+    const bool atRest = !m_section.isMoving(t) && !m_tab.isMoving(t);
+    m_stage->setVisible(m_model.state == NotchState::expanded && m_activeTab == ExpandedTab::diorama && atRest);
+}
+
+const PlazaVisitor* NotchView::selectedVisitor() const
+{
+    const std::optional<QString>& id = m_stage->selectedVisitorID();
+    if (!id)
+        return nullptr;
+    for (const PlazaVisitor& visitor : m_visitors) {
+        if (visitor.id == *id)
+            return &visitor;
+    }
+    return nullptr;
 }
 
 } // namespace tidewick

@@ -13,6 +13,7 @@
 #include "core/PostHogEvent.h"
 #include "core/PostHogHost.h"
 #include "core/TimePoint.h"
+#include "diorama/PlazaVisitor.h"
 #include "platform/TaskHandle.h"
 #include "views/ContainerPainter.h"
 #include "views/EventList.h"
@@ -34,6 +35,7 @@ namespace tidewick {
 
 class Clock;
 class NotchWindowModel;
+class PlazaStageView;
 class PostHogClient;
 class Scheduler;
 class SettingsStore;
@@ -86,6 +88,9 @@ public:
 
     /// The moment the event lists' relative times are currently measured to.
     TimePoint listReferenceDate() const { return m_listReferenceDate; }
+
+    /// The diorama stage in the diorama tab; it holds the selected visitor's id.
+    PlazaStageView* stage() const { return m_stage; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -161,6 +166,8 @@ private:
     void startListTimeline();
     void stopListTimeline();
     void scheduleListTick();
+    void syncStage(bool refreshVisitors);
+    const PlazaVisitor* selectedVisitor() const;
 
     PostHogClient* m_client;
     SettingsStore* m_settings;
@@ -208,6 +215,9 @@ private:
     FrameTicker m_frames;
     ContainerPainter m_containerPainter;
     TopNotchBar m_bar;
+
+    PlazaStageView* m_stage = nullptr;
+    QList<PlazaVisitor> m_visitors;
 };
 
 } // namespace tidewick

@@ -1,0 +1,73 @@
+#include "diorama/AppLandmarkTag.h"
+
+#include "diorama/ContinuousCorners.h"
+#include "diorama/DrawingSurface.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double spacing = 4;
+constexpr double padX = 6.5;
+constexpr double padY = 2.5;
+constexpr double badgePadX = 4.5;
+constexpr double badgePadY = 0.5;
+constexpr double borderWidth = 0.75;
+
+OverlayText badgeText(int count, const OverlayTypeface& typeface)
+{
+    return OverlayText(QString::number(count), typeface.font(8.5, QFont::Bold), Qt::black);
+}
+
+} // namespace
+
+AppLandmarkTag::AppLandmarkTag(
+    const QString& emoji, const QString& name, int count, const QColor& accent, const OverlayTypeface& typeface)
+    : m_emoji(emoji, typeface.font(9, QFont::Normal), Qt::white)
+    , m_name(QString(), QFont(), QColor())
+    , m_accent(accent)
+    , m_count(count)
+{
+    if (count >= 1)
+        m_badge = badgeText(count, typeface);
+    const double badgeWidth = m_badge ? m_badge->width() + 2 * badgePadX : 0;
+    double fixed = 2 * padX + m_emoji.width() + spacing;
+    if (m_badge)
+        fixed += spacing + badgeWidth;
+    m_name
+        = OverlayText(name, typeface.font(9, QFont::DemiBold), Shading::white(0.92), std::max(maxWidth - fixed, 0.0));
+    double rowHeight = std::max(m_emoji.height(), m_name.height());
+    if (m_badge)
+        rowHeight = std::max(rowHeight, m_badge->height() + 2 * badgePadY);
+    m_size = QSizeF(fixed + m_name.width(), rowHeight + 2 * padY);
+}
+
+void AppLandmarkTag::paint(QPainter& painter, QPointF topLeft) const
+{
+    painter.save();
+    DrawingSurface surface(painter);
+    const QRectF frame(topLeft, m_size);
+    surface.fill(ContinuousCorners::capsule(frame), Shading::black(0.66));
+    const double inset = borderWidth / 2;
+    surface.stroke(ContinuousCorners::capsule(frame.adjusted(inset, inset, -inset, -inset)),
+        Shading::color(Shading::withOpacity(m_accent, borderOpacity())), borderWidth);
+    const double centreY = frame.center().y();
+    double x = frame.left() + padX;
+    m_emoji.draw(painter, x, centreY);
+    x += m_emoji.width() + spacing;
+    m_name.draw(painter, x, centreY);
+    x += m_name.width() + spacing;
+    if (m_badge) {
+        const QRectF badge(x, centreY - m_badge->height() / 2 - badgePadY, m_badge->width() + 2 * badgePadX,
+            m_badge->height() + 2 * badgePadY);
+        surface.fill(ContinuousCorners::capsule(badge), m_accent);
+        m_badge->draw(painter, x + badgePadX, centreY);
+    }
+    painter.restore();
+}
+
+} // namespace tidewick

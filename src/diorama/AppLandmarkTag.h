@@ -1,0 +1,54 @@
+#pragma once
+
+// The name tag of an island on the stage: its landmark's emoji, its name and, while it has visitors, a
+// count badge in its colour, on a dark capsule whose border is strong while visited and faint otherwise.
+
+#include "diorama/OverlayText.h"
+#include "diorama/OverlayTypeface.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace tidewick {
+
+class AppLandmarkTag
+{
+public:
+    /// The widest a tag grows; a longer name is cut short with "…" rather than wrapped.
+    static constexpr double maxWidth = 132;
+
+    /// Lays out the tag of an island named `name` with `count` visitors.
+    AppLandmarkTag(
+        const QString& emoji, const QString& name, int count, const QColor& accent, const OverlayTypeface& typeface);
+
+    /// The tag's size in points.
+    QSizeF size() const { return m_size; }
+
+    /// The name as shown (shortened when too long).
+    const QString& shownName() const { return m_name.text(); }
+
+    /// Whether the count badge shows.
+    bool hasBadge() const { return m_badge.has_value(); }
+
+    /// The opacity of the border: 0.65 with visitors, 0.22 without.
+    double borderOpacity() const { return m_count >= 1 ? 0.65 : 0.22; }
+
+    /// Paints the tag with its top left corner at `topLeft` (stage points).
+    void paint(QPainter& painter, QPointF topLeft) const;
+
+private:
+    OverlayText m_emoji;
+    OverlayText m_name;
+    std::optional<OverlayText> m_badge;
+    QColor m_accent;
+    int m_count;
+    QSizeF m_size;
+};
+
+} // namespace tidewick

@@ -1,0 +1,63 @@
+#pragma once
+
+// The diorama's canvas: the few path and painting operations its scenes use, over a QPainter. Points
+// are stage points (origin top left, y down); later operations cover earlier ones; colours blend in
+// gamma-encoded sRGB, as QPainter does.
+
+#include "diorama/Shading.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <initializer_list>
+
+class QPainter;
+
+namespace tidewick {
+
+class DrawingSurface
+{
+public:
+    /// Paints through `painter`, which keeps its transform; antialiasing is switched on.
+    explicit DrawingSurface(QPainter& painter);
+
+    /// The painter underneath, for the overlays' text and for compositing.
+    QPainter& painter() const { return m_painter; }
+
+    /// Fills `path` (non-zero winding) with `shading`.
+    void fill(const QPainterPath& path, const Shading& shading);
+
+    /// Fills `path` with a solid colour.
+    void fill(const QPainterPath& path, const QColor& color);
+
+    /// Fills the ellipse inscribed in `rect` with a solid colour.
+    void fillEllipse(const QRectF& rect, const QColor& color);
+
+    /// Strokes `path` with butt caps, miter joins (limit 10) and `lineWidth`.
+    void stroke(const QPainterPath& path, const Shading& shading, double lineWidth);
+
+    /// Strokes `path` with round caps and `lineWidth`.
+    void strokeRound(const QPainterPath& path, const Shading& shading, double lineWidth);
+
+    /// A rectangle path.
+    static QPainterPath rect(const QRectF& rect);
+
+    /// The ellipse inscribed in `rect`.
+    static QPainterPath ellipse(const QRectF& rect);
+
+    /// A rounded rectangle with continuous corners of `radius`.
+    static QPainterPath roundedRect(const QRectF& rect, double radius);
+
+    /// A closed polygon through `points`.
+    static QPainterPath polygon(std::initializer_list<QPointF> points);
+
+    /// The round-capped outline of every segment of `path` of `halfWidth`, when the path is nothing but
+    /// separate straight segments (a move followed by one line, each); false otherwise.
+    static bool segmentOutlines(const QPainterPath& path, double halfWidth, QPainterPath* outline);
+
+private:
+    QPainter& m_painter;
+};
+
+} // namespace tidewick

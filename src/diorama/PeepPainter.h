@@ -1,0 +1,69 @@
+#pragma once
+
+// The visitor's figure: a little round-headed character in a hoodie, about 20 points from feet to head,
+// that walks, blinks, hops and cheers according to its pose. The pieces are public so that the frame
+// cache can keep the ones that only depend on the visitor and reuse them frame after frame.
+
+#include "diorama/DrawingSurface.h"
+#include "diorama/PeepPose.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+
+namespace tidewick {
+
+class PeepPainter
+{
+public:
+    // The step of a pose: how far the feet and arms swing and how far the body bobs.
+    struct Step
+    {
+        double swing = 0;
+        double bob = 0;
+    };
+
+    /// Paints the whole figure in `pose` with hoodie colour `hoodie` at animation time `time`.
+    static void drawCutePeep(DrawingSurface& surface, const PeepPose& pose, const QColor& hoodie, bool isSelected,
+        bool isCelebratory, double time);
+
+    /// The swing and bob of `pose`: none while it moves at 2.2 points per second or slower.
+    static Step step(const PeepPose& pose);
+
+    /// The body's base line: the feet lifted by the hop and the bob.
+    static double baseLine(const PeepPose& pose) { return pose.screenPoint.y() - pose.hopOffset - step(pose).bob; }
+
+    /// How much the ground shadow shrinks for a hop of `hop` points (1 on the ground, never below 0.55).
+    static double shadowScale(double hop);
+
+    /// The ground shadow under feet at `feet`.
+    static void drawShadow(DrawingSurface& surface, QPointF feet, double hop);
+
+    /// The selection ring around feet at `feet`.
+    static void drawSelectionRing(DrawingSurface& surface, QPointF feet, const QColor& hoodie);
+
+    /// The rectangles of the left and right foot for a figure at `x` with base line `baseLine`.
+    static std::pair<QRectF, QRectF> footRects(double x, double baseLine, double swing);
+
+    /// One foot, filled in its ellipse `rect`.
+    static void drawFoot(DrawingSurface& surface, const QRectF& rect);
+
+    /// The hoodie and its belly patch of a figure at `x` with base line `baseLine`.
+    static void drawHoodie(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie);
+
+    /// Both arms: swinging with the step, or raised and waving while cheering.
+    static void drawArms(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, double swing,
+        bool isCheering, double time);
+
+    /// Head, hat, eyes and cheeks of a figure at `x` with base line `baseLine`.
+    static void drawHead(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, int hatStyle,
+        bool facingRight, bool eyesClosed);
+
+    /// The three sparkles circling the head of a celebrating figure.
+    static void drawSparkles(DrawingSurface& surface, double x, double baseLine, double time);
+
+    /// Whether the figure draws its eyes closed.
+    static bool eyesClosed(const PeepPose& pose) { return pose.blinkAmount > 0.5; }
+};
+
+} // namespace tidewick

@@ -1,0 +1,554 @@
+#include "diorama/PlazaFrameCache.h"
+
+#include "core/AppAccentColor.h"
+#include "diorama/AppLandmarkTag.h"
+#include "diorama/CozyCafeScene.h"
+#include "diorama/DrawingSurface.h"
+#include "diorama/EmptyStateCaption.h"
+#include "diorama/FloatingIslandsScene.h"
+#include "diorama/HoodiePalette.h"
+#include "diorama/PeepPainter.h"
+#include "diorama/PlazaFramePainter.h"
+#include "diorama/PlazaScene.h"
+#include "diorama/ShopStreetScene.h"
+#include "diorama/SpeechBubbleView.h"
+#include "diorama/StageBackdrop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tidewick {
+
+namespace {
+
+// Sub-pixel positions per pixel for pieces that move: a quarter pixel keeps an edge within an eighth of a
+// pixel of where it belongs, and the sprites of a bobbing island within a few megabytes.
+constexpr int steps = 4;
+constexpr int exact = 0;
+
+enum class Piece : std::uint64_t
+{
+    star = 1,
+    cloud,
+    islandStill,
+    pebble,
+    landmarkGlow,
+    fireflyHalo,
+    fireflyCore,
+    shopGlow,
+    shopBody,
+    tableStill,
+    steam,
+    shadow,
+    ring,
+    foot,
+    body,
+};
+
+std::uint64_t bits(double value)
+{
+    std::uint64_t result = 0;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+std::uint64_t colorBits(const QColor& color)
+{
+    return static_cast<std::uint64_t>(color.rgba64());
+}
+
+SpriteCache::Key key(Piece piece, std::uint64_t a = 0, std::uint64_t b = 0, std::uint64_t c = 0)
+{
+    return SpriteCache::Key {{static_cast<std::uint64_t>(piece), a, b, c}};
+}
+
+// A placement of `slot` with its anchor at the origin, for the pieces drawn relative to it.
+AppPlacement atOrigin(const AppPlacement& slot)
+{
+    AppPlacement moved = slot;
+    moved.anchor = QPointF(0, 0);
+    return moved;
+}
+
+std::uint64_t islandLook(const AppPlacement& slot)
+{
+    return static_cast<std::uint64_t>(slot.app.accent) | static_cast<std::uint64_t>(slot.app.landmark) << 8
+        | static_cast<std::uint64_t>(slot.isLit()) << 16;
+}
+
+// Copies the backdrop into the frame. Sixteen bytes at a time rather than with memcpy: the same speed on
+// the machine, and a count under callgrind (which steps through a string copy byte by byte) that
+// reflects it.
+void copyPixels(QImage& target, const QImage& source)
+{
+    const auto bytes = static_cast<std::size_t>(std::min(target.sizeInBytes(), source.sizeInBytes()));
+    uchar* to = target.bits();
+    const uchar* from = source.constBits();
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+    }
+    std::memcpy(to + i, from + i, bytes - i);
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
+
+} // namespace
+
+PlazaFrameCache::PlazaFrameCache(OverlayTypeface typeface, qsizetype budgetBytes)
+    : m_typeface(std::move(typeface))
+    , m_sprites(budgetBytes)
+{ }
+
+void PlazaFrameCache::setTypeface(const OverlayTypeface& typeface)
+{
+    if (typeface == m_typeface)
+        return;
+    m_typeface = typeface;
+    m_overlays.clear();
+    m_overlayBytes = 0;
+}
+
+qsizetype PlazaFrameCache::bytes() const
+{
+    return m_sprites.bytes() + m_overlayBytes + m_backdrop.image.sizeInBytes();
+}
+
+void PlazaFrameCache::clear()
+{
+    m_sprites.clear();
+    m_overlays.clear();
+    m_overlayBytes = 0;
+    m_backdrop = Backdrop();
+}
+
+template <typename Draw>
+void PlazaFrameCache::drawInPoints(QPainter& painter, double scale, Draw&& draw)
+{
+    painter.save();
+    painter.setOpacity(1);
+    painter.scale(scale, scale);
+    DrawingSurface surface(painter);
+    draw(surface);
+    painter.restore();
+}
+
+void PlazaFrameCache::ensureBackdrop(const PlazaFrame& frame, double scale, QSize pixels)
+{
+    Backdrop& b = m_backdrop;
+    if (!b.image.isNull() && b.theme == frame.theme && b.size == frame.size && b.scale == scale
+        && b.image.size() == pixels)
+        return;
+    b = Backdrop();
+    b.theme = frame.theme;
+    b.size = frame.size;
+    b.scale = scale;
+    b.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    b.image.fill(Qt::transparent);
+    {
+        QPainter painter(&b.image);
+        painter.scale(scale, scale);
+        DrawingSurface surface(painter);
+        StageBackdrop::paintBackdrop(surface, frame.theme, frame.size);
+        // The ground of the street and the café never changes, and nothing drawn before it in the scene
+        // reaches it (the street's stars stay above the kerb), so it is part of the backdrop.
+        if (frame.theme == PlazaTheme::shopStreet)
+            ShopStreetScene::drawStreet(surface, frame.size);
+        else if (frame.theme == PlazaTheme::cozyCafe)
+            CozyCafeScene::drawFloor(surface, frame.size);
+    }
+    // The clip to the stage's outline only changes pixels near the corners (and along a right or bottom
+    // edge that ends mid-pixel), so only those are masked each frame.
+    const QImage mask = StageBackdrop::mask(frame.size, pixels, scale);
+    const int w = pixels.width();
+    const int h = pixels.height();
+    const int c = StageBackdrop::cornerPixels(scale);
+    if (2 * c >= w || 2 * c >= h) {
+        b.maskRects[0] = QRect(0, 0, w, h);
+    } else {
+        b.maskRects[0] = QRect(0, 0, c, c);
+        b.maskRects[1] = QRect(w - c, 0, c, c);
+        b.maskRects[2] = QRect(0, h - c, c, c);
+        b.maskRects[3] = QRect(w - c, h - c, c, c);
+        if (std::abs(frame.size.width() * scale - w) > 1e-6)
+            b.maskRects[4] = QRect(w - 1, c, 1, h - 2 * c);
+        if (std::abs(frame.size.height() * scale - h) > 1e-6)
+            b.maskRects[5] = QRect(c, h - 1, w - 2 * c, 1);
+    }
+    for (std::size_t i = 0; i < b.maskRects.size(); ++i) {
+        if (!b.maskRects[i].isEmpty())
+            b.masks[i] = mask.copy(b.maskRects[i]);
+    }
+
+    // The border lies over everything but only along the edges: it is put down piece by piece, the corner
+    // squares and thin strips along the straight edges between them.
+    QImage border(pixels, QImage::Format_ARGB32_Premultiplied);
+    border.fill(Qt::transparent);
+    {
+        QPainter painter(&border);
+        painter.scale(scale, scale);
+        DrawingSurface surface(painter);
+        StageBackdrop::paintBorder(surface, frame.size);
+    }
+    const int e = static_cast<int>(std::ceil(StageBackdrop::borderWidth * scale)) + 1;
+    std::vector<QRect> pieces;
+    if (2 * c >= w || 2 * c >= h) {
+        pieces.push_back(QRect(0, 0, w, h));
+    } else {
+        pieces = {b.maskRects[0], b.maskRects[1], b.maskRects[2], b.maskRects[3], QRect(c, 0, w - 2 * c, e),
+            QRect(c, h - e, w - 2 * c, e), QRect(0, c, e, h - 2 * c), QRect(w - e, c, e, h - 2 * c)};
+    }
+    for (const QRect& piece : pieces)
+        b.border.push_back({piece.topLeft(), border.copy(piece)});
+}
+
+void PlazaFrameCache::paint(QImage& target, const PlazaFrame& frame, double scale)
+{
+    ++m_frame;
+    const QSize pixels = PlazaFramePainter::pixelSize(frame.size, scale);
+    if (target.size() != pixels || target.format() != QImage::Format_ARGB32_Premultiplied)
+        target = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (target.isNull() || scale <= 0)
+        return;
+    // Sprites are pixels at one density; another density (the window moved to another screen) starts afresh.
+    if (scale != m_spriteScale) {
+        m_sprites.clear();
+        m_spriteScale = scale;
+    }
+    ensureBackdrop(frame, scale, pixels);
+    copyPixels(target, m_backdrop.image);
+
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const SceneItem& item : PlazaScene::items(frame))
+        paintItem(painter, frame, item, scale);
+    paintOverlays(painter, frame, scale);
+    painter.setOpacity(1);
+    for (const auto& [at, piece] : m_backdrop.border)
+        painter.drawImage(at, piece);
+
+    painter.setOpacity(1);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    for (std::size_t i = 0; i < m_backdrop.maskRects.size(); ++i) {
+        if (!m_backdrop.maskRects[i].isEmpty())
+            painter.drawImage(m_backdrop.maskRects[i].topLeft(), m_backdrop.masks[i]);
+    }
+    painter.end();
+    m_sprites.endFrame();
+}
+
+void PlazaFrameCache::paintItem(QPainter& painter, const PlazaFrame& frame, const SceneItem& item, double scale)
+{
+    switch (item.kind) {
+    case SceneItem::Kind::nightStars:
+        paintStars(painter, frame, item.maxYFraction, scale);
+        break;
+    case SceneItem::Kind::driftingClouds:
+        paintClouds(painter, frame, scale);
+        break;
+    case SceneItem::Kind::streetGround:
+    case SceneItem::Kind::cafeFloor:
+        break; // part of the backdrop
+    case SceneItem::Kind::floatingIsland:
+        paintIsland(painter, frame, item.index, scale);
+        break;
+    case SceneItem::Kind::islandFireflies:
+        paintFireflies(painter, frame, item.index, scale);
+        break;
+    case SceneItem::Kind::miniShop:
+        paintShop(painter, frame, item.index, scale);
+        break;
+    case SceneItem::Kind::cafeTable:
+        paintTable(painter, frame, item.index, scale);
+        break;
+    case SceneItem::Kind::figure:
+        paintFigure(painter, frame, item.index, scale);
+        break;
+    }
+}
+
+void PlazaFrameCache::paintStars(QPainter& painter, const PlazaFrame& frame, double maxYFraction, double scale)
+{
+    const auto& stars = FloatingIslandsScene::stars();
+    for (int i = 0; i < static_cast<int>(stars.size()); ++i) {
+        if (stars[static_cast<std::size_t>(i)].yFraction > maxYFraction)
+            continue;
+        const QRectF rect = FloatingIslandsScene::starRect(frame.size, i);
+        const auto at = SpriteCache::place(rect.topLeft(), scale, exact, exact);
+        const auto& sprite = m_sprites.get(key(Piece::star, bits(rect.width()), bits(rect.height())), at, scale,
+            QRectF(QPointF(0, 0), rect.size()),
+            [&](DrawingSurface& s) { s.fillEllipse(QRectF(QPointF(0, 0), rect.size()), Qt::white); });
+        SpriteCache::blit(painter, sprite, at, FloatingIslandsScene::starOpacity(i, frame.time));
+    }
+}
+
+void PlazaFrameCache::paintClouds(QPainter& painter, const PlazaFrame& frame, double scale)
+{
+    for (int i = 0; i < static_cast<int>(FloatingIslandsScene::clouds().size()); ++i) {
+        const double k = FloatingIslandsScene::clouds()[static_cast<std::size_t>(i)].scale;
+        const auto at
+            = SpriteCache::place(FloatingIslandsScene::cloudCenter(frame.size, i, frame.time), scale, steps, exact);
+        const auto& sprite = m_sprites.get(key(Piece::cloud, static_cast<std::uint64_t>(i)), at, scale,
+            QRectF(-14 * k, -8 * k, 28 * k, 13 * k),
+            [&](DrawingSurface& s) { FloatingIslandsScene::drawCloud(s, i, QPointF(0, 0)); });
+        SpriteCache::blit(painter, sprite, at);
+    }
+}
+
+void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+{
+    const AppPlacement& slot = frame.placements[index];
+    const double R = FloatingIslandsScene::halfWidth(slot);
+    const double D = 0.44 * R;
+    // Everything but the pebbles, the pennant and the landmark glow moves only with the bob.
+    const auto at = SpriteCache::place(slot.anchor, scale, exact, steps);
+    const AppPlacement still = atOrigin(slot);
+    // Up to the glow, the tree top, the grass rim's mitred tip and the landmark's roof; down to the glow
+    // and the rock's point.
+    const double above = std::max({0.65 * D, 0.26 * D + 22.5, D + 1, 0.34 * D + 19}) + 1;
+    const double below = std::max(1.75 * D, D + 27) + 1;
+    const QRectF bounds(-R - 2, -above, 2 * R + 4, above + below);
+    const auto& island = m_sprites.get(key(Piece::islandStill, bits(R), islandLook(slot)), at, scale, bounds,
+        [&](DrawingSurface& s) { FloatingIslandsScene::drawIslandStill(s, still); });
+    SpriteCache::blit(painter, island, at);
+
+    const double bob = FloatingIslandsScene::pebbleBob(slot.index, frame.time);
+    for (int pebble = 0; pebble < 3; ++pebble) {
+        const QRectF rect = FloatingIslandsScene::pebbleRect(slot.anchor, R, pebble, bob);
+        const auto pebbleAt = SpriteCache::place(rect.topLeft(), scale, steps, steps);
+        const QRectF local(QPointF(0, 0), rect.size());
+        const auto& sprite = m_sprites.get(key(Piece::pebble, static_cast<std::uint64_t>(pebble)), pebbleAt, scale,
+            local, [&](DrawingSurface& s) { s.fillEllipse(local, FloatingIslandsScene::pebbleColor(pebble)); });
+        SpriteCache::blit(painter, sprite, pebbleAt);
+    }
+
+    const QPointF landmark = FloatingIslandsScene::landmarkPoint(slot.anchor, R);
+    if (slot.app.landmark == AppLandmarkStyle::arcade) {
+        drawInPoints(painter, scale, [&](DrawingSurface& s) {
+            FloatingIslandsScene::drawPennant(s, landmark, color(slot.app.accent), frame.time);
+        });
+    }
+    if (slot.isLit()) {
+        const QRectF rect = FloatingIslandsScene::landmarkGlowRect(landmark);
+        const auto glowAt = SpriteCache::place(rect.topLeft(), scale, exact, steps);
+        const QColor shadow = roofShadow(slot.app.accent);
+        const QRectF local(QPointF(0, 0), rect.size());
+        const auto& sprite = m_sprites.get(key(Piece::landmarkGlow, colorBits(shadow)), glowAt, scale, local,
+            [&](DrawingSurface& s) { s.fillEllipse(local, shadow); });
+        SpriteCache::blit(painter, sprite, glowAt, FloatingIslandsScene::landmarkGlowOpacity(frame.time));
+    }
+}
+
+void PlazaFrameCache::paintFireflies(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+{
+    const AppPlacement& slot = frame.placements[index];
+    for (int k = 0; k < 4; ++k) {
+        const auto fly = FloatingIslandsScene::firefly(slot, k, frame.time);
+        const auto at = SpriteCache::place(fly.center, scale, steps, steps);
+        const auto& halo
+            = m_sprites.get(key(Piece::fireflyHalo), at, scale, QRectF(-3.5, -3.5, 7, 7), [](DrawingSurface& s) {
+                  s.fillEllipse(QRectF(-3.5, -3.5, 7, 7), FloatingIslandsScene::fireflyHaloColor());
+              });
+        SpriteCache::blit(painter, halo, at, 0.4 * fly.glow);
+        const auto& core
+            = m_sprites.get(key(Piece::fireflyCore), at, scale, QRectF(-1.1, -1.1, 2.2, 2.2), [](DrawingSurface& s) {
+                  s.fillEllipse(QRectF(-1.1, -1.1, 2.2, 2.2), FloatingIslandsScene::fireflyCoreColor());
+              });
+        SpriteCache::blit(painter, core, at, fly.glow);
+    }
+}
+
+void PlazaFrameCache::paintShop(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+{
+    const AppPlacement& slot = frame.placements[index];
+    const AppPlacement still = atOrigin(slot);
+    const auto at = SpriteCache::place(slot.anchor, scale, exact, exact);
+    if (slot.isLit()) {
+        const auto& glow = m_sprites.get(key(Piece::shopGlow), at, scale, QRectF(-44, 8, 88, 34),
+            [&](DrawingSurface& s) { ShopStreetScene::drawShopGlow(s, still); });
+        SpriteCache::blit(painter, glow, at);
+        drawInPoints(painter, scale, [&](DrawingSurface& s) { ShopStreetScene::drawSmoke(s, slot, frame.time); });
+    }
+    const auto& body = m_sprites.get(key(Piece::shopBody, islandLook(slot)), at, scale, QRectF(-33, -25, 66, 50),
+        [&](DrawingSurface& s) { ShopStreetScene::drawShopBody(s, still); });
+    SpriteCache::blit(painter, body, at);
+}
+
+void PlazaFrameCache::paintTable(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+{
+    const AppPlacement& slot = frame.placements[index];
+    const AppPlacement still = atOrigin(slot);
+    const auto at = SpriteCache::place(slot.anchor, scale, exact, exact);
+    const auto& table = m_sprites.get(key(Piece::tableStill, islandLook(slot)), at, scale, QRectF(-38, -22, 76, 42),
+        [&](DrawingSurface& s) { CozyCafeScene::drawTableStill(s, still); });
+    SpriteCache::blit(painter, table, at);
+    if (!slot.isLit())
+        return;
+    const auto [c1, c2] = CozyCafeScene::cups(slot.anchor);
+    for (const auto& [cup, offset] : {std::pair {c1, 0.0}, std::pair {c2, 0.5}}) {
+        const QRectF rect = CozyCafeScene::steamRect(cup, offset, frame.time);
+        const auto steamAt = SpriteCache::place(rect.topLeft(), scale, steps, steps);
+        const QRectF local(QPointF(0, 0), rect.size());
+        const auto& sprite = m_sprites.get(
+            key(Piece::steam), steamAt, scale, local, [&](DrawingSurface& s) { s.fillEllipse(local, Qt::white); });
+        SpriteCache::blit(painter, sprite, steamAt, CozyCafeScene::steamOpacity(offset, frame.time));
+    }
+}
+
+void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+{
+    const PosedVisitor& posed = frame.poses[index];
+    const PeepPose& pose = posed.pose;
+    const QColor hoodie = HoodiePalette::colorFor(posed.visitor.seed);
+    const PeepPainter::Step step = PeepPainter::step(pose);
+    const QPointF feet = pose.screenPoint;
+    const double by = feet.y() - pose.hopOffset - step.bob;
+    const bool selected = frame.isSelected(posed.visitor.id);
+
+    if (pose.hopOffset == 0) {
+        const auto at = SpriteCache::place(feet, scale, steps, steps);
+        const auto& shadow = m_sprites.get(key(Piece::shadow), at, scale, QRectF(-6, -2.4, 12, 4.8),
+            [](DrawingSurface& s) { PeepPainter::drawShadow(s, QPointF(0, 0), 0); });
+        SpriteCache::blit(painter, shadow, at);
+    }
+    if (pose.hopOffset != 0) {
+        drawInPoints(painter, scale, [&](DrawingSurface& s) { PeepPainter::drawShadow(s, feet, pose.hopOffset); });
+    }
+    if (selected) {
+        const auto at = SpriteCache::place(feet, scale, steps, steps);
+        const auto& ring
+            = m_sprites.get(key(Piece::ring, colorBits(hoodie)), at, scale, QRectF(-10.7, -5.3, 21.4, 10.6),
+                [&](DrawingSurface& s) { PeepPainter::drawSelectionRing(s, QPointF(0, 0), hoodie); });
+        SpriteCache::blit(painter, ring, at);
+    }
+    const auto [leftFoot, rightFoot] = PeepPainter::footRects(feet.x(), by, step.swing);
+    for (const QRectF& foot : {leftFoot, rightFoot}) {
+        const auto at = SpriteCache::place(foot.topLeft(), scale, steps, steps);
+        const QRectF local(QPointF(0, 0), foot.size());
+        const auto& sprite = m_sprites.get(
+            key(Piece::foot), at, scale, local, [&](DrawingSurface& s) { PeepPainter::drawFoot(s, local); });
+        SpriteCache::blit(painter, sprite, at);
+    }
+    // Hoodie and head go down together: the arms, drawn between them by design, never reach the head.
+    const bool closed = PeepPainter::eyesClosed(pose);
+    const auto at = SpriteCache::place(QPointF(feet.x(), by), scale, steps, steps);
+    const std::uint64_t look = static_cast<std::uint64_t>(HoodiePalette::indexFor(posed.visitor.seed))
+        | static_cast<std::uint64_t>(pose.hatStyle & 3) << 8 | static_cast<std::uint64_t>(pose.facingRight) << 16
+        | static_cast<std::uint64_t>(closed) << 17;
+    const auto& body
+        = m_sprites.get(key(Piece::body, look), at, scale, QRectF(-5.6, -25.6, 11.2, 24.2), [&](DrawingSurface& s) {
+              PeepPainter::drawHoodie(s, 0, 0, hoodie);
+              PeepPainter::drawHead(s, 0, 0, hoodie, pose.hatStyle, pose.facingRight, closed);
+          });
+    SpriteCache::blit(painter, body, at);
+
+    const bool sparkles = pose.isCheering && posed.visitor.isCelebratory();
+    drawInPoints(painter, scale, [&](DrawingSurface& s) {
+        PeepPainter::drawArms(s, feet.x(), by, hoodie, step.swing, pose.isCheering, frame.time);
+        if (sparkles)
+            PeepPainter::drawSparkles(s, feet.x(), by, frame.time);
+    });
+}
+
+const PlazaFrameCache::OverlayEntry& PlazaFrameCache::overlay(
+    const QString& key, const std::function<OverlayEntry()>& render)
+{
+    auto it = m_overlays.find(key);
+    if (it == m_overlays.end()) {
+        OverlayEntry entry = render();
+        m_overlayBytes += entry.image.sizeInBytes();
+        it = m_overlays.insert(key, std::move(entry));
+    }
+    it->lastFrame = m_frame;
+    return *it;
+}
+
+void PlazaFrameCache::paintOverlays(QPainter& painter, const PlazaFrame& frame, double scale)
+{
+    painter.setOpacity(1);
+    const QString scaleKey = QString::number(scale, 'g', 17);
+    // Tags and the caption are drawn with a pixel of room around them, for their antialiased edges.
+    auto withMargin = [scale](QSizeF size, const std::function<void(QPainter&)>& paint) {
+        OverlayEntry entry;
+        entry.size = size;
+        entry.image = QImage(static_cast<int>(std::ceil(size.width() * scale)) + 2,
+            static_cast<int>(std::ceil(size.height() * scale)) + 2, QImage::Format_ARGB32_Premultiplied);
+        entry.image.fill(Qt::transparent);
+        entry.margin = 1;
+        QPainter p(&entry.image);
+        p.translate(1, 1);
+        p.scale(scale, scale);
+        paint(p);
+        return entry;
+    };
+    auto put = [&](const OverlayEntry& entry, QPointF center, double opacity) {
+        const QPointF topLeft = PlazaFramePainter::overlayTopLeft(center, entry.size, scale);
+        painter.setOpacity(opacity);
+        painter.drawImage(QPoint(static_cast<int>(std::lround(topLeft.x() * scale)) - entry.margin,
+                              static_cast<int>(std::lround(topLeft.y() * scale)) - entry.margin),
+            entry.image);
+    };
+
+    for (const PlazaFrame::Tag& tag : frame.tags) {
+        const QString id = QStringLiteral("tag|%1|%2|%3|%4|%5")
+                               .arg(tag.emoji, tag.name, QString::number(tag.count),
+                                   QString::number(tag.accent.rgba64(), 16), scaleKey);
+        const OverlayEntry& entry = overlay(id, [&] {
+            const AppLandmarkTag view(tag.emoji, tag.name, tag.count, tag.accent, m_typeface);
+            return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
+        });
+        put(entry, tag.center, 1);
+    }
+    for (const PlazaFrame::Bubble& bubble : frame.bubbles) {
+        const QString id = QStringLiteral("bubble|%1|%2|%3|%4")
+                               .arg(bubble.text, QString::number(bubble.accent.rgba64(), 16),
+                                   bubble.isSelected ? QStringLiteral("s") : QStringLiteral("-"), scaleKey);
+        const OverlayEntry& entry = overlay(id, [&] {
+            const SpeechBubbleView view(bubble.text, bubble.accent, bubble.isSelected, m_typeface);
+            return OverlayEntry {view.render(scale), view.size(), SpeechBubbleView::marginPixels(scale), 0};
+        });
+        put(entry, bubble.center, bubble.opacity);
+    }
+    if (frame.caption) {
+        const PlazaFrame::Caption& caption = *frame.caption;
+        const QString id
+            = QStringLiteral("caption|%1|%2|%3|%4")
+                  .arg(caption.firstLine, caption.secondLine, QString::number(frame.size.width(), 'g', 17), scaleKey);
+        const OverlayEntry& entry = overlay(id, [&] {
+            const EmptyStateCaption view(caption.firstLine, caption.secondLine, m_typeface, frame.size.width());
+            return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
+        });
+        put(entry, caption.center, 1);
+    }
+    painter.setOpacity(1);
+
+    // Laid-out overlays that have not been shown for a while are let go, so a long session of changing
+    // names and counts does not pile them up.
+    if (m_overlays.size() > 96) {
+        for (auto it = m_overlays.begin(); it != m_overlays.end();) {
+            if (it->lastFrame != m_frame) {
+                m_overlayBytes -= it->image.sizeInBytes();
+                it = m_overlays.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+} // namespace tidewick

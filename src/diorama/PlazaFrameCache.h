@@ -1,0 +1,98 @@
+#pragma once
+
+// Paints stage frames like PlazaFramePainter, pixel for pixel within the sub-pixel rounding of moving
+// pieces, at a fraction of the cost: what does not change from frame to frame (the backdrop and still
+// ground, the still parts of each landmark, figure parts that depend only on the visitor, the laid-out
+// tags, bubbles and caption) is rendered once and put down as pixels; only what moves in shape is drawn
+// again each frame.
+
+#include "core/PlazaTheme.h"
+#include "diorama/OverlayTypeface.h"
+#include "diorama/PlazaFrame.h"
+#include "diorama/SceneItem.h"
+#include "diorama/SpriteCache.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSizeF>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tidewick {
+
+class PlazaFrameCache
+{
+public:
+    /// A cache whose overlays use `typeface` and whose sprites stay within `budgetBytes`.
+    explicit PlazaFrameCache(
+        OverlayTypeface typeface = OverlayTypeface(), qsizetype budgetBytes = SpriteCache::defaultBudget);
+
+    /// The typeface of the overlays.
+    const OverlayTypeface& typeface() const { return m_typeface; }
+
+    /// Changes the overlays' typeface, dropping what was laid out in the old one.
+    void setTypeface(const OverlayTypeface& typeface);
+
+    /// Paints `frame` into `target` (PlazaFramePainter::pixelSize() large, premultiplied ARGB, treated as
+    /// 1 pixel per unit) at `deviceScale` pixels per point.
+    void paint(QImage& target, const PlazaFrame& frame, double deviceScale);
+
+    /// The bytes of pixels the cache holds.
+    qsizetype bytes() const;
+
+    /// Drops everything cached.
+    void clear();
+
+private:
+    // A laid-out tag, bubble or caption: its pixels, its size in points, and the room (pixels) its
+    // image has beyond that size on each side.
+    struct OverlayEntry
+    {
+        QImage image;
+        QSizeF size;
+        int margin = 0;
+        std::uint64_t lastFrame = 0;
+    };
+
+    struct Backdrop
+    {
+        PlazaTheme theme = PlazaTheme::floatingIslands;
+        QSizeF size;
+        double scale = 0;
+        QImage image;
+        std::array<QRect, 6> maskRects {};
+        std::array<QImage, 6> masks;
+        std::vector<std::pair<QPoint, QImage>> border;
+    };
+
+    void ensureBackdrop(const PlazaFrame& frame, double scale, QSize pixels);
+    void paintItem(QPainter& painter, const PlazaFrame& frame, const SceneItem& item, double scale);
+    void paintStars(QPainter& painter, const PlazaFrame& frame, double maxYFraction, double scale);
+    void paintClouds(QPainter& painter, const PlazaFrame& frame, double scale);
+    void paintIsland(QPainter& painter, const PlazaFrame& frame, int index, double scale);
+    void paintFireflies(QPainter& painter, const PlazaFrame& frame, int index, double scale);
+    void paintShop(QPainter& painter, const PlazaFrame& frame, int index, double scale);
+    void paintTable(QPainter& painter, const PlazaFrame& frame, int index, double scale);
+    void paintFigure(QPainter& painter, const PlazaFrame& frame, int index, double scale);
+    void paintOverlays(QPainter& painter, const PlazaFrame& frame, double scale);
+    const OverlayEntry& overlay(const QString& key, const std::function<OverlayEntry()>& render);
+
+    // Draws with the stage's own coordinates (points) for the pieces drawn afresh every frame.
+    template <typename Draw>
+    static void drawInPoints(QPainter& painter, double scale, Draw&& draw);
+
+    OverlayTypeface m_typeface;
+    SpriteCache m_sprites;
+    double m_spriteScale = 0;
+    Backdrop m_backdrop;
+    QHash<QString, OverlayEntry> m_overlays;
+    qsizetype m_overlayBytes = 0;
+    std::uint64_t m_frame = 0;
+};
+
+} // namespace tidewick

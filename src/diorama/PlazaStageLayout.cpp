@@ -1,0 +1,338 @@
+#include "diorama/PlazaStageLayout.h"
+
+#include "core/AppAccentColor.h"
+#include "diorama/HoodiePalette.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double twoPi = 2.0 * std::numbers::pi;
+
+const TimePoint& referenceDate()
+{
+    static const TimePoint date = fromDateTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    return date;
+}
+
+// The per-theme values of one island's placement that do not depend on the clock.
+struct PlacementShape
+{
+    double centreFraction;
+    double anchorY;
+    double strollCenterOffsetY; // from the anchor, except on the street where it is absolute
+    double strollRadiusX;
+    double strollRadiusY;
+};
+
+} // namespace
+
+double PlazaStageLayout::animationTime(TimePoint instant)
+{
+    return secondsBetween(referenceDate(), instant);
+}
+
+double PlazaStageLayout::visitorAge(const PlazaVisitor& visitor, TimePoint now)
+{
+    return secondsBetween(visitor.latestEvent.timestamp, now);
+}
+
+QList<MonitoredApp> PlazaStageLayout::visibleApps(const QList<MonitoredApp>& apps)
+{
+    QList<MonitoredApp> visible;
+    for (const MonitoredApp& app : apps) {
+        if (visible.size() == maxVisibleApps)
+            break;
+        if (app.isEnabled)
+            visible.append(app);
+    }
+    return visible;
+}
+
+QList<AppPlacement> PlazaStageLayout::computePlacements(PlazaTheme theme, const QList<MonitoredApp>& visibleApps,
+    const QList<PlazaVisitor>& visitors, QSizeF size, double time)
+{
+    QList<AppPlacement> placements;
+    const qsizetype n = visibleApps.size();
+    if (n == 0)
+        return placements;
+    const double w = size.width();
+    const double h = size.height();
+    const double slot = w / static_cast<double>(n);
+    placements.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const MonitoredApp& app = visibleApps[i];
+        const double f = n == 1 ? 0.5 : (static_cast<double>(i) + 0.5) / static_cast<double>(n);
+        const bool even = i % 2 == 0;
+        AppPlacement p;
+        p.id = app.id;
+        p.index = static_cast<int>(i);
+        p.app = app;
+        double c = 0;
+        switch (theme) {
+        case PlazaTheme::shopStreet: {
+            c = 0.14 + 0.72 * f;
+            const double anchorY = 0.39 * h + (even ? -4.0 : 4.0);
+            p.anchor = QPointF(c * w, anchorY);
+            p.strollCenter = QPointF(c * w, 0.71 * h + (even ? -3.0 : 4.0));
+            p.strollRadiusX = std::min(0.34 * slot, 66.0);
+            p.strollRadiusY = 20;
+            p.labelPoint = QPointF(c * w, std::max(anchorY - 38.0, 15.0));
+            break;
+        }
+        case PlazaTheme::floatingIslands: {
+            c = 0.12 + 0.76 * f;
+            const double bob = 3.2 * std::sin(1.7 * static_cast<double>(i) + 1.15 * time);
+            const double k = n < 3 ? 0.53 : (even ? 0.44 : 0.60);
+            const double anchorY = h * k + bob;
+            p.anchor = QPointF(c * w, anchorY);
+            p.strollCenter = QPointF(c * w, anchorY + 2.0);
+            p.strollRadiusX = 0.72 * std::min(0.30 * slot, 56.0);
+            p.strollRadiusY = 0.28 * std::min(0.30 * slot, 56.0);
+            p.labelPoint = QPointF(c * w, std::min(anchorY + 46.0, h - 13.0));
+            p.bobOffset = bob;
+            break;
+        }
+        case PlazaTheme::cozyCafe: {
+            c = 0.15 + 0.70 * f;
+            const double k = n < 3 ? 0.54 : (even ? 0.46 : 0.62);
+            const double anchorY = h * k;
+            p.anchor = QPointF(c * w, anchorY);
+            p.strollCenter = QPointF(c * w, anchorY + 4.0);
+            p.strollRadiusX = 0.78 * std::min(0.33 * slot, 60.0);
+            p.strollRadiusY = 22;
+            p.labelPoint = QPointF(c * w, std::max(anchorY - 40.0, 15.0));
+            break;
+        }
+        }
+        p.visitorCount = static_cast<int>(
+            std::count_if(visitors.begin(), visitors.end(), [&](const PlazaVisitor& v) { return v.appId == app.id; }));
+        placements.append(p);
+    }
+    return placements;
+}
+
+QList<PosedVisitor> PlazaStageLayout::computePeepPoses(PlazaTheme theme, const QList<PlazaVisitor>& visitors,
+    const QList<AppPlacement>& placements, QSizeF size, double time, TimePoint now)
+{
+    QList<PosedVisitor> poses;
+    if (visitors.isEmpty() || placements.isEmpty())
+        return poses;
+    const double w = size.width();
+    const double h = size.height();
+    poses.reserve(visitors.size());
+    for (const PlazaVisitor& visitor : visitors) {
+        const AppPlacement* placement = &placements.front();
+        for (const AppPlacement& candidate : placements) {
+            if (candidate.id == visitor.appId) {
+                placement = &candidate;
+                break;
+            }
+        }
+        const std::uint64_t m = visitor.seed;
+        const double phaseX = twoPi * static_cast<double>(m % 1000u) / 1000.0;
+        const double phaseY = twoPi * static_cast<double>((m >> 10) % 1000u) / 1000.0;
+        const double speedX = 0.28 + 0.22 * static_cast<double>((m >> 20) % 100u) / 100.0;
+        const double speedY = 0.23 + 0.19 * static_cast<double>((m >> 28) % 100u) / 100.0;
+
+        double x = placement->strollCenter.x() + placement->strollRadiusX * std::sin(phaseX + time * speedX);
+        double y = placement->strollCenter.y() + placement->strollRadiusY * std::cos(phaseY + time * speedY);
+        const double vx = placement->strollRadiusX * speedX * std::cos(phaseX + time * speedX);
+        const double vy = -placement->strollRadiusY * speedY * std::sin(phaseY + time * speedY);
+
+        if (theme == PlazaTheme::cozyCafe) {
+            // Keep the feet off the island's own table: an ellipse 24 wide each side, 24 / 1.75 high.
+            const double dx = x - placement->anchor.x();
+            const double dy = (y - placement->anchor.y()) * 1.75;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > 0.1 && d < 24.0) {
+                x = placement->anchor.x() + dx * 24.0 / d;
+                y = placement->anchor.y() + dy * 24.0 / d / 1.75;
+            }
+        }
+        // The upper bound wins on a stage too small for both.
+        x = std::min(w - 18.0, std::max(x, 18.0));
+        y = std::min(h - 16.0, std::max(y, 32.0));
+
+        PeepPose pose;
+        const double age = visitorAge(visitor, now);
+        if (age < cheerSeconds) {
+            const double a0 = std::max(age, 0.0);
+            pose.isCheering = true;
+            pose.hopOffset = std::abs(std::sin(7.8 * a0)) * 6.5 * std::max(0.0, 1.0 - a0 / cheerSeconds);
+        }
+        pose.walkPhase = phaseX + time * (5.0 * speedX + 6.8);
+        pose.speed = std::sqrt(vx * vx + vy * vy);
+        pose.facingRight = vx >= 0;
+        pose.screenPoint = QPointF(x, y);
+        pose.headTopY = y - 19.0 - pose.hopOffset;
+        pose.blinkAmount = std::fmod(time + static_cast<double>(m % 37u) * 0.17, 3.6) > 3.44 ? 1.0 : 0.0;
+        pose.hatStyle = static_cast<int>(m & 3u);
+        poses.append(PosedVisitor {visitor, pose});
+    }
+    return poses;
+}
+
+QSet<QString> PlazaStageLayout::activeBubbleIDs(
+    const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, TimePoint now)
+{
+    QSet<QString> ids;
+    if (selectedVisitorID)
+        ids.insert(*selectedVisitorID);
+    const qsizetype n = visitors.size();
+    const qsizetype quota = n < 5 ? std::max<qsizetype>(n, 1) : 3;
+    qsizetype added = 0;
+    for (const PlazaVisitor& visitor : visitors) {
+        if (added >= quota)
+            break;
+        if (ids.contains(visitor.id))
+            continue;
+        if (n < 4 || visitorAge(visitor, now) < 14.0) {
+            ids.insert(visitor.id);
+            ++added;
+        }
+    }
+    return ids;
+}
+
+std::optional<QString> PlazaStageLayout::selectionAfterTap(
+    QPointF point, const QList<PosedVisitor>& poses, const std::optional<QString>& selectedVisitorID)
+{
+    const PosedVisitor* nearest = nullptr;
+    double nearestDistance = tapRadius;
+    for (const PosedVisitor& posed : poses) {
+        const QPointF middle(posed.pose.screenPoint.x(), posed.pose.screenPoint.y() - 10.0);
+        const double distance = std::hypot(point.x() - middle.x(), point.y() - middle.y());
+        if (distance < nearestDistance) {
+            nearest = &posed;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+    if (selectedVisitorID && *selectedVisitorID == nearest->visitor.id)
+        return std::nullopt;
+    return nearest->visitor.id;
+}
+
+QPointF PlazaStageLayout::tagCenter(QPointF labelPoint, QSizeF size)
+{
+    return QPointF(std::min(size.width() - 48.0, std::max(labelPoint.x(), 48.0)),
+        std::min(size.height() - 11.0, std::max(labelPoint.y(), 13.0)));
+}
+
+QPointF PlazaStageLayout::bubbleCenter(const PeepPose& pose, QSizeF size)
+{
+    return QPointF(
+        std::min(size.width() - 42.0, std::max(pose.screenPoint.x(), 42.0)), std::max(pose.headTopY - 12.0, 14.0));
+}
+
+double PlazaStageLayout::bubbleOpacity(double age, bool isSelected)
+{
+    if (isSelected || age < 10.0)
+        return 1.0;
+    return std::max(1.0 - (age - 10.0) / 10.0, 0.45);
+}
+
+QString PlazaStageLayout::landmarkEmoji(AppLandmarkStyle landmark)
+{
+    switch (landmark) {
+    case AppLandmarkStyle::bookshop:
+        return QStringLiteral("📖");
+    case AppLandmarkStyle::observatory:
+        return QStringLiteral("🔭");
+    case AppLandmarkStyle::studio:
+        return QStringLiteral("🎨");
+    case AppLandmarkStyle::arcade:
+        return QStringLiteral("\U0001F579\uFE0F");
+    case AppLandmarkStyle::rocket:
+        return QStringLiteral("🚀");
+    }
+    return {};
+}
+
+std::pair<QColor, QColor> PlazaStageLayout::backdropColors(PlazaTheme theme)
+{
+    switch (theme) {
+    case PlazaTheme::shopStreet:
+        return {QColor::fromRgbF(0.06f, 0.07f, 0.14f), QColor::fromRgbF(0.04f, 0.05f, 0.09f)};
+    case PlazaTheme::floatingIslands:
+        return {QColor::fromRgbF(0.05f, 0.08f, 0.18f), QColor::fromRgbF(0.03f, 0.04f, 0.10f)};
+    case PlazaTheme::cozyCafe:
+        return {QColor::fromRgbF(0.12f, 0.08f, 0.06f), QColor::fromRgbF(0.06f, 0.04f, 0.04f)};
+    }
+    return {};
+}
+
+std::pair<QString, QString> PlazaStageLayout::captionLines(PlazaTheme theme, bool hasVisibleApps)
+{
+    const QString waiting = QStringLiteral("Waiting for visitors to arrive");
+    if (!hasVisibleApps)
+        return {QStringLiteral("No islands configured"), QStringLiteral("Open Settings (⌘,) to connect PostHog")};
+    switch (theme) {
+    case PlazaTheme::shopStreet:
+        return {QStringLiteral("Shop street is peaceful"), waiting};
+    case PlazaTheme::floatingIslands:
+        return {QStringLiteral("Islands are quiet"), waiting};
+    case PlazaTheme::cozyCafe:
+        return {QStringLiteral("Café tables are open"), waiting};
+    }
+    return {};
+}
+
+QList<PlazaFrame::Tag> PlazaStageLayout::tags(const QList<AppPlacement>& placements, QSizeF size)
+{
+    QList<PlazaFrame::Tag> tags;
+    tags.reserve(placements.size());
+    for (const AppPlacement& p : placements) {
+        tags.append(PlazaFrame::Tag {p.id, landmarkEmoji(p.app.landmark), p.app.name, p.visitorCount,
+            color(p.app.accent), tagCenter(p.labelPoint, size)});
+    }
+    return tags;
+}
+
+QList<PlazaFrame::Bubble> PlazaStageLayout::bubbles(const QList<PosedVisitor>& poses, const QSet<QString>& bubbleIDs,
+    const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now)
+{
+    QList<PlazaFrame::Bubble> bubbles;
+    for (const PosedVisitor& posed : poses) {
+        if (!bubbleIDs.contains(posed.visitor.id))
+            continue;
+        const bool selected = selectedVisitorID && *selectedVisitorID == posed.visitor.id;
+        bubbles.append(PlazaFrame::Bubble {posed.visitor.id, posed.visitor.bubbleText(),
+            HoodiePalette::colorFor(posed.visitor.seed), selected, bubbleCenter(posed.pose, size),
+            bubbleOpacity(visitorAge(posed.visitor, now), selected)});
+    }
+    return bubbles;
+}
+
+PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& apps,
+    const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now)
+{
+    PlazaFrame frame;
+    frame.theme = theme;
+    frame.size = size;
+    frame.time = animationTime(now);
+    frame.selectedVisitorID = selectedVisitorID;
+    const QList<MonitoredApp> visible = visibleApps(apps);
+    frame.placements = computePlacements(theme, visible, visitors, size, frame.time);
+    frame.poses = computePeepPoses(theme, visitors, frame.placements, size, frame.time, now);
+    frame.tags = tags(frame.placements, size);
+    frame.bubbles
+        = bubbles(frame.poses, activeBubbleIDs(visitors, selectedVisitorID, now), selectedVisitorID, size, now);
+    if (visitors.isEmpty()) {
+        const auto [first, second] = captionLines(theme, !visible.isEmpty());
+        frame.caption = PlazaFrame::Caption {first, second, QPointF(size.width() / 2.0, size.height() - 20.0)};
+    }
+    return frame;
+}
+
+} // namespace tidewick

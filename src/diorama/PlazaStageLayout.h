@@ -1,0 +1,96 @@
+#pragma once
+
+// The stage's layout and motion as pure functions of the inputs, the stage size and the frame's time:
+// which islands show, where they and their visitors stand, who talks, where tags and bubbles go, and
+// what a tap selects. Nothing here paints or keeps state, so every value can be checked as a number.
+
+#include "core/AppLandmarkStyle.h"
+#include "core/MonitoredApp.h"
+#include "core/PlazaTheme.h"
+#include "core/TimePoint.h"
+#include "diorama/AppPlacement.h"
+#include "diorama/PlazaFrame.h"
+#include "diorama/PlazaVisitor.h"
+#include "diorama/PosedVisitor.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace tidewick {
+
+class PlazaStageLayout
+{
+public:
+    /// The most islands the stage shows.
+    static constexpr int maxVisibleApps = 4;
+    /// How close (in points) a tap must come to a figure's middle to select it.
+    static constexpr double tapRadius = 22;
+    /// How long (seconds) a visitor hops and cheers after its latest event.
+    static constexpr double cheerSeconds = 5.5;
+
+    /// The animation clock of `instant`: seconds since 2001-01-01 00:00:00 UTC.
+    static double animationTime(TimePoint instant);
+
+    /// Seconds from the visitor's latest event to `now` (negative for an event in the future).
+    static double visitorAge(const PlazaVisitor& visitor, TimePoint now);
+
+    /// The first four enabled islands of `apps`, in settings order.
+    static QList<MonitoredApp> visibleApps(const QList<MonitoredApp>& apps);
+
+    /// One placement per visible island, in the same order, for a stage of `size` at animation time `time`;
+    /// `visitors` only feed the counts.
+    static QList<AppPlacement> computePlacements(PlazaTheme theme, const QList<MonitoredApp>& visibleApps,
+        const QList<PlazaVisitor>& visitors, QSizeF size, double time);
+
+    /// One pose per visitor in visitor order; empty when there are no visitors or no placements.
+    static QList<PosedVisitor> computePeepPoses(PlazaTheme theme, const QList<PlazaVisitor>& visitors,
+        const QList<AppPlacement>& placements, QSizeF size, double time, TimePoint now);
+
+    /// The ids of the visitors that show a speech bubble: the selected one, then up to a quota of others.
+    static QSet<QString> activeBubbleIDs(
+        const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, TimePoint now);
+
+    /// The selection after a tap at `point`: the nearest figure within the tap radius, toggled off when it
+    /// is already selected, or none when no figure is that close.
+    static std::optional<QString> selectionAfterTap(
+        QPointF point, const QList<PosedVisitor>& poses, const std::optional<QString>& selectedVisitorID);
+
+    /// Where a name tag wanted at `labelPoint` is centred, kept inside a stage of `size`.
+    static QPointF tagCenter(QPointF labelPoint, QSizeF size);
+
+    /// Where the speech bubble of a figure in `pose` is centred, kept inside a stage of `size`.
+    static QPointF bubbleCenter(const PeepPose& pose, QSizeF size);
+
+    /// The opacity of a speech bubble whose visitor is `age` seconds old: full while selected or younger
+    /// than 10 seconds, then fading to 0.45 over the next 5.5 seconds.
+    static double bubbleOpacity(double age, bool isSelected);
+
+    /// The emoji of a landmark on its island's name tag.
+    static QString landmarkEmoji(AppLandmarkStyle landmark);
+
+    /// The inner and outer colour of the theme's backdrop gradient.
+    static std::pair<QColor, QColor> backdropColors(PlazaTheme theme);
+
+    /// The two lines of the empty-state caption for the theme, or for a stage without visible islands.
+    static std::pair<QString, QString> captionLines(PlazaTheme theme, bool hasVisibleApps);
+
+    /// One name tag per placement, in placement order.
+    static QList<PlazaFrame::Tag> tags(const QList<AppPlacement>& placements, QSizeF size);
+
+    /// One speech bubble per pose whose visitor is in `bubbleIDs`, in pose order.
+    static QList<PlazaFrame::Bubble> bubbles(const QList<PosedVisitor>& poses, const QSet<QString>& bubbleIDs,
+        const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now);
+
+    /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`.
+    static PlazaFrame frame(PlazaTheme theme, const QList<MonitoredApp>& apps, const QList<PlazaVisitor>& visitors,
+        const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now);
+};
+
+} // namespace tidewick

@@ -1,0 +1,135 @@
+#pragma once
+
+// The diorama stage inside the expanded notch panel: a rounded, self-animating scene in which every
+// visible island has its landmark and every visitor strolls near it, with name tags, speech bubbles and,
+// while nobody visits, a caption. It animates at the display's rate while it is visible (and not at all
+// otherwise), selects a figure on a tap (a drag counts as a tap where it ends) and shares that selection
+// two-way through its selectedVisitorID property. Frames come from the frame cache.
+
+#include "core/MonitoredApp.h"
+#include "core/PlazaTheme.h"
+#include "diorama/OverlayTypeface.h"
+#include "diorama/PlazaFrame.h"
+#include "diorama/PlazaFrameCache.h"
+#include "diorama/PlazaVisitor.h"
+#include "platform/TaskHandle.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace tidewick {
+
+class Clock;
+class Scheduler;
+
+class PlazaStageView : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(tidewick::PlazaTheme theme READ theme WRITE setTheme NOTIFY themeChanged)
+    Q_PROPERTY(QList<tidewick::MonitoredApp> apps READ apps WRITE setApps NOTIFY appsChanged)
+    Q_PROPERTY(QList<tidewick::PlazaVisitor> visitors READ visitors WRITE setVisitors NOTIFY visitorsChanged)
+    Q_PROPERTY(std::optional<QString> selectedVisitorID READ selectedVisitorID WRITE setSelectedVisitorID NOTIFY
+            selectedVisitorIDChanged)
+
+public:
+    /// The stage's height in the expanded panel.
+    static constexpr int stageHeight = 176;
+    /// The frame rate used when the screen does not tell its own.
+    static constexpr double fallbackRefreshRate = 60;
+
+    /// A stage reading the frame's date from `clock` and timing frames with `scheduler`; both must outlive it.
+    PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* parent = nullptr);
+    ~PlazaStageView() override;
+
+    /// Which scene the stage paints.
+    PlazaTheme theme() const { return m_theme; }
+    /// Sets the scene; notifies only on change.
+    void setTheme(PlazaTheme theme);
+
+    /// All configured islands in settings order; the stage shows the first four enabled ones.
+    const QList<MonitoredApp>& apps() const { return m_apps; }
+    /// Sets the islands; notifies only on change.
+    void setApps(const QList<MonitoredApp>& apps);
+
+    /// The current visitors, most recently active first.
+    const QList<PlazaVisitor>& visitors() const { return m_visitors; }
+    /// Sets the visitors; notifies only on change.
+    void setVisitors(const QList<PlazaVisitor>& visitors);
+
+    /// The id of the selected visitor, if any (it may name a visitor no longer on the stage).
+    const std::optional<QString>& selectedVisitorID() const { return m_selectedVisitorID; }
+    /// Sets the selection; notifies only on change.
+    void setSelectedVisitorID(const std::optional<QString>& id);
+
+    /// The typeface of tags, bubbles and caption (the desktop's UI font unless set).
+    const OverlayTypeface& overlayTypeface() const { return m_cache.typeface(); }
+    /// Sets the typeface of tags, bubbles and caption.
+    void setOverlayTypeface(const OverlayTypeface& typeface);
+
+    /// What lies behind the stage when that is a solid colour (the panel's black): the stage then paints
+    /// its corners with it and counts as opaque, so a new frame does not repaint the parent under it.
+    /// An invalid colour (the default) leaves the corners to whatever is behind.
+    void setUnderlayColor(const QColor& color);
+
+    /// Selects the figure nearest to `point` (stage points) within the tap radius in the current frame,
+    /// deselects it when it is already selected, or clears the selection when no figure is that close.
+    void handleTap(QPointF point);
+
+    /// The frame last laid out: placements, poses and overlays at the last frame's date.
+    const PlazaFrame& currentFrame() const { return m_frame; }
+
+    /// Whether the display-rate timeline is running (it runs exactly while the stage is visible).
+    bool isAnimating() const { return m_nextFrame.isActive(); }
+
+    /// The seconds between two frames: one refresh of the stage's screen.
+    double frameInterval() const;
+
+    /// The current frame painted at `deviceScale` pixels per point (its device pixel ratio set to it).
+    QImage renderFrame(double deviceScale);
+
+    /// The preferred size: the stage's height across the expanded panel's width less its padding.
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    /// The scene changed.
+    void themeChanged(tidewick::PlazaTheme theme);
+    /// The islands changed.
+    void appsChanged(const QList<tidewick::MonitoredApp>& apps);
+    /// The visitors changed.
+    void visitorsChanged(const QList<tidewick::PlazaVisitor>& visitors);
+    /// The selection changed, by a tap on the stage or from outside.
+    void selectedVisitorIDChanged(const std::optional<QString>& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void layOut();
+    void scheduleFrame();
+    void onFrame();
+
+    Clock* m_clock;
+    Scheduler* m_scheduler;
+    PlazaTheme m_theme = PlazaTheme::floatingIslands;
+    QList<MonitoredApp> m_apps;
+    QList<PlazaVisitor> m_visitors;
+    std::optional<QString> m_selectedVisitorID;
+    PlazaFrame m_frame;
+    PlazaFrameCache m_cache;
+    QImage m_buffer;
+    QColor m_underlay;
+    TaskHandle m_nextFrame;
+    bool m_pressed = false;
+};
+
+} // namespace tidewick

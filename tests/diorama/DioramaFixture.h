@@ -1,0 +1,76 @@
+#pragma once
+
+// Shared makings of the diorama tests: islands, events and visitors with chosen fields, one fixed
+// instant, the tests' typeface, and rendering and pixel helpers.
+
+#include "core/MonitoredApp.h"
+#include "core/PlazaTheme.h"
+#include "core/PostHogEvent.h"
+#include "core/TimePoint.h"
+#include "diorama/OverlayTypeface.h"
+#include "diorama/PlazaFrame.h"
+#include "diorama/PlazaVisitor.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tidewick {
+class DrawingSurface;
+}
+
+namespace tidewick::test {
+
+/// The instant every picture and pose test is taken at: 2025-06-01 21:30:00 UTC.
+TimePoint fixedNow();
+
+/// The typeface of every picture, so no test depends on the desktop's font.
+OverlayTypeface testTypeface();
+
+/// An island with `id` (and name "Island <id>").
+MonitoredApp app(const QString& id, AppAccentColor accent = AppAccentColor::coral,
+    AppLandmarkStyle landmark = AppLandmarkStyle::bookshop, bool enabled = true);
+
+/// An event of visitor `distinctId` on island `appId`, `ageSeconds` before fixedNow().
+PostHogEvent event(const QString& distinctId, const QString& appId, const QString& name = QStringLiteral("$pageview"),
+    double ageSeconds = 30, const std::optional<QString>& path = std::nullopt);
+
+/// A visitor on `appId` with a chosen seed whose latest event is `ageSeconds` old.
+PlazaVisitor visitor(const QString& id, const QString& appId, std::uint64_t seed, double ageSeconds = 30,
+    const QString& eventName = QStringLiteral("$pageview"));
+
+/// A transparent image of `size` points at `scale`, painted by `draw` in points.
+QImage paintPicture(QSizeF size, double scale, const std::function<void(tidewick::DrawingSurface&)>& draw);
+
+/// The frame painted directly at `scale`, in the tests' typeface.
+QImage renderFrame(const PlazaFrame& frame, double scale);
+
+/// The colour of the pixel under stage point `point` in an image painted at `scale`.
+QColor pixelAt(const QImage& image, QPointF point, double scale);
+
+/// Whether `color` is within `tolerance` (0…1 per component) of the opaque colour (r, g, b).
+bool near(const QColor& color, double r, double g, double b, double tolerance = 0.03);
+
+/// A busy stage of `size`: four islands (one of each look but the studio), eight visitors of whom some
+/// cheer and one is selected, at `now`.
+PlazaFrame sampleFrame(PlazaTheme theme, TimePoint now = fixedNow(), QSizeF size = QSizeF(372, 176));
+
+/// The largest per-channel difference between two images of one size, and the share of pixels more than
+/// `levels` apart (both images premultiplied).
+struct ImageDifference
+{
+    int maxLevels = 0;
+    double meanLevels = 0;
+    double shareBeyond = 0;
+    bool sameSize = false;
+};
+ImageDifference difference(const QImage& a, const QImage& b, int levels);
+
+} // namespace tidewick::test
