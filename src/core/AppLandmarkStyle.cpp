@@ -43,4 +43,22 @@ QDebug operator<<(QDebug debug, AppLandmarkStyle landmark)
     return debug;
 }
 
+QString landmarkEmoji(AppLandmarkStyle landmark)
+{
+    switch (landmark) {
+    case AppLandmarkStyle::bookshop:
+        return QStringLiteral("📖");
+    case AppLandmarkStyle::observatory:
+        return QStringLiteral("🔭");
+    case AppLandmarkStyle::studio:
+        return QStringLiteral("🎨");
+    case AppLandmarkStyle::arcade:
+        // With the emoji presentation selector, or some fonts draw a black-and-white joystick.
+        return QStringLiteral("\U0001F579\uFE0F");
+    case AppLandmarkStyle::rocket:
+        return QStringLiteral("🚀");
+    }
+    return {};
+}
+
 } // namespace tidewick

@@ -30,6 +30,9 @@ std::optional<AppLandmarkStyle> appLandmarkStyleFromRawValue(const QString& raw)
 /// Every landmark in declaration order; new islands pick theirs by position in this list.
 QList<AppLandmarkStyle> allAppLandmarkStyles();
 
+/// The emoji that stands for the landmark on name tags and in the settings lists.
+QString landmarkEmoji(AppLandmarkStyle landmark);
+
 /// Writes the raw value, for readable debug output.
 QDebug operator<<(QDebug debug, AppLandmarkStyle landmark);
 

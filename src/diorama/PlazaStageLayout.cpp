@@ -242,23 +242,6 @@ double PlazaStageLayout::bubbleOpacity(double age, bool isSelected)
     return std::max(1.0 - (age - 10.0) / 10.0, 0.45);
 }
 
-QString PlazaStageLayout::landmarkEmoji(AppLandmarkStyle landmark)
-{
-    switch (landmark) {
-    case AppLandmarkStyle::bookshop:
-        return QStringLiteral("📖");
-    case AppLandmarkStyle::observatory:
-        return QStringLiteral("🔭");
-    case AppLandmarkStyle::studio:
-        return QStringLiteral("🎨");
-    case AppLandmarkStyle::arcade:
-        return QStringLiteral("\U0001F579\uFE0F");
-    case AppLandmarkStyle::rocket:
-        return QStringLiteral("🚀");
-    }
-    return {};
-}
-
 std::pair<QColor, QColor> PlazaStageLayout::backdropColors(PlazaTheme theme)
 {
     switch (theme) {

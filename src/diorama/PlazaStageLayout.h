@@ -72,9 +72,6 @@ public:
     /// than 10 seconds, then fading to 0.45 over the next 5.5 seconds.
     static double bubbleOpacity(double age, bool isSelected);
 
-    /// The emoji of a landmark on its island's name tag.
-    static QString landmarkEmoji(AppLandmarkStyle landmark);
-
     /// The inner and outer colour of the theme's backdrop gradient.
     static std::pair<QColor, QColor> backdropColors(PlazaTheme theme);
 

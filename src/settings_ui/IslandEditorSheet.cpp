@@ -88,8 +88,7 @@ IslandEditorSheet::IslandEditorSheet(
     m_landmark->setObjectName(QStringLiteral("landmarkPicker"));
     m_landmark->setFont(Look::emojiFont(font()));
     for (const AppLandmarkStyle landmark : allAppLandmarkStyles()) {
-        m_landmark->addItem(
-            SettingsLabels::landmarkEmoji(landmark) + QLatin1Char(' ') + SettingsLabels::landmarkName(landmark),
+        m_landmark->addItem(landmarkEmoji(landmark) + QLatin1Char(' ') + SettingsLabels::landmarkName(landmark),
             static_cast<int>(landmark));
     }
     appearance->form()->addRow(QStringLiteral("Landmark"), m_landmark);

@@ -86,7 +86,7 @@ void IslandRow::setApp(const MonitoredApp& app)
     m_enabled->setChecked(app.isEnabled);
     m_enabled->setAccessibleName(nameText(app));
     m_accent->setColor(color(app.accent));
-    m_landmark->setText(SettingsLabels::landmarkEmoji(app.landmark));
+    m_landmark->setText(landmarkEmoji(app.landmark));
     m_name->setText(nameText(app));
     m_project->setText(projectText(app));
     const QString host = hostFilterText(app);

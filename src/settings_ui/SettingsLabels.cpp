@@ -13,24 +13,6 @@ QString SettingsLabels::hostLabel(PostHogHost host)
     return {};
 }
 
-QString SettingsLabels::landmarkEmoji(AppLandmarkStyle landmark)
-{
-    switch (landmark) {
-    case AppLandmarkStyle::bookshop:
-        return QStringLiteral("📖");
-    case AppLandmarkStyle::observatory:
-        return QStringLiteral("🔭");
-    case AppLandmarkStyle::studio:
-        return QStringLiteral("🎨");
-    case AppLandmarkStyle::arcade:
-        // With the emoji presentation selector, or some fonts draw a black-and-white joystick.
-        return QStringLiteral("🕹\uFE0F");
-    case AppLandmarkStyle::rocket:
-        return QStringLiteral("🚀");
-    }
-    return {};
-}
-
 QString SettingsLabels::landmarkName(AppLandmarkStyle landmark)
 {
     switch (landmark) {

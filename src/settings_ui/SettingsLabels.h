@@ -15,8 +15,6 @@ class SettingsLabels
 public:
     /// "US Cloud" or "EU Cloud".
     static QString hostLabel(PostHogHost host);
-    /// The landmark's emoji, the same on the island rows and in the editor.
-    static QString landmarkEmoji(AppLandmarkStyle landmark);
     /// The landmark's name in the editor's picker ("Art Studio" for the studio).
     static QString landmarkName(AppLandmarkStyle landmark);
     /// "1 island", "3 islands".

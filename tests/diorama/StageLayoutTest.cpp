@@ -372,9 +372,9 @@ TEST(StageOverlays, TagsCarryTheLandmarkEmojiAndTheIslandsLook)
     EXPECT_EQ(frame.tags[1].count, 1);
     ASSERT_EQ(frame.bubbles.size(), 1);
     EXPECT_EQ(frame.bubbles[0].text, QStringLiteral("👋 Hi!"));
-    EXPECT_EQ(PlazaStageLayout::landmarkEmoji(AppLandmarkStyle::bookshop), QStringLiteral("📖"));
-    EXPECT_EQ(PlazaStageLayout::landmarkEmoji(AppLandmarkStyle::observatory), QStringLiteral("🔭"));
-    EXPECT_EQ(PlazaStageLayout::landmarkEmoji(AppLandmarkStyle::studio), QStringLiteral("🎨"));
+    EXPECT_EQ(landmarkEmoji(AppLandmarkStyle::bookshop), QStringLiteral("📖"));
+    EXPECT_EQ(landmarkEmoji(AppLandmarkStyle::observatory), QStringLiteral("🔭"));
+    EXPECT_EQ(landmarkEmoji(AppLandmarkStyle::studio), QStringLiteral("🎨"));
 }
 
 TEST(StageClock, CountsSecondsSinceTheStartOf2001)
