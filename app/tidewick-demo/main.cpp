@@ -4,7 +4,6 @@
 
 #include "notch/NotchWindowModel.h"
 #include "platform/DisplaySession.h"
-#include "platform/Logger.h"
 #include "platform/QtScheduler.h"
 #include "platform/UrlOpener.h"
 #include "settings_ui/SettingsView.h"
@@ -71,13 +70,7 @@ int main(int argc, char** argv)
     const bool throughXWayland = preferX11OnWayland();
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tidewick"));
-    QApplication::setApplicationName(QStringLiteral("Tidewick"));
-    QGuiApplication::setDesktopFileName(QStringLiteral(TIDEWICK_APP_ID));
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (throughXWayland)
-        Logger(QStringLiteral("AppDelegate"))
-            .info(QStringLiteral("Running through XWayland: the notch panel needs global window positions."));
+    AppDelegate::configureApplication(throughXWayland);
 
     // Made before the demo, so that it outlives the views that hold it.
     UrlOpener urlOpener;

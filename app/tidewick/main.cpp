@@ -3,7 +3,6 @@
 
 #include "notch/NotchWindowModel.h"
 #include "platform/DisplaySession.h"
-#include "platform/Logger.h"
 #include "platform/UrlOpener.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppDelegate.h"
@@ -18,15 +17,7 @@ int main(int argc, char** argv)
 
     const bool throughXWayland = preferX11OnWayland();
     QApplication application(argc, argv);
-    // QSettings' native file is then ~/.config/Tidewick/Tidewick.conf.
-    QApplication::setOrganizationName(QStringLiteral("Tidewick"));
-    QApplication::setApplicationName(QStringLiteral("Tidewick"));
-    QGuiApplication::setDesktopFileName(QStringLiteral(TIDEWICK_APP_ID));
-    // The tray icon and the panel keep the program alive; closing the settings window only hides it.
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (throughXWayland)
-        Logger(QStringLiteral("AppDelegate"))
-            .info(QStringLiteral("Running through XWayland: the notch panel needs global window positions."));
+    AppDelegate::configureApplication(throughXWayland);
 
     SystemServices system;
     const AppServices services = system.services();

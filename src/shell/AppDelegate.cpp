@@ -244,4 +244,16 @@ void AppDelegate::handleQuit()
     QCoreApplication::quit();
 }
 
+void AppDelegate::configureApplication(bool launchedThroughXWayland)
+{
+    QApplication::setOrganizationName(QStringLiteral("Tidewick"));
+    QApplication::setApplicationName(QStringLiteral("Tidewick"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TIDEWICK_APP_ID));
+    // The tray icon and the panel keep the program alive; closing the settings window only hides it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (launchedThroughXWayland)
+        Logger(QStringLiteral("AppDelegate"))
+            .info(QStringLiteral("Running through XWayland: the notch panel needs global window positions."));
+}
+
 } // namespace tidewick

@@ -60,6 +60,10 @@ public:
     /// The first line of the tray menu: the connection status, with " · N live" when anyone is live.
     static QString statusLine(const ConnectionStatus& status, int activeUserCount);
 
+    /// Names the running application (so QSettings' native file is ~/.config/Tidewick/Tidewick.conf),
+    /// keeps it alive when its last window closes, and says once when it runs through XWayland.
+    static void configureApplication(bool launchedThroughXWayland);
+
     /// The settings store, once launched.
     SettingsStore* settings() const { return m_settings.get(); }
     /// The client, once launched.
