@@ -9,42 +9,28 @@ namespace tidewick {
 
 namespace {
 
-struct GObjectUnref
+// Owning pointers for the GLib and libsecret objects, each released with its own function.
+template <auto release>
+struct ReleaseWith
 {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    template <typename T>
+    void operator()(T* object) const
+    {
+        release(object);
+    }
 };
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = std::unique_ptr<T, ReleaseWith<g_object_unref>>;
+using ErrorPtr = std::unique_ptr<GError, ReleaseWith<g_error_free>>;
+using HashTablePtr = std::unique_ptr<GHashTable, ReleaseWith<g_hash_table_unref>>;
+using SecretValuePtr = std::unique_ptr<SecretValue, ReleaseWith<secret_value_unref>>;
+using VariantPtr = std::unique_ptr<GVariant, ReleaseWith<g_variant_unref>>;
 
-struct GErrorFree
+void freeItemList(GList* list)
 {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct HashTableUnref
-{
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct SecretValueUnref
-{
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
-
-struct VariantUnref
-{
-    void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ItemListFree
-{
-    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+    g_list_free_full(list, g_object_unref);
+}
+using ItemListPtr = std::unique_ptr<GList, ReleaseWith<freeItemList>>;
 
 // What an operation ended with; the message is only kept for failures.
 struct Outcome
