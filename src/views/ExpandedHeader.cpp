@@ -3,6 +3,7 @@
 #include "views/SymbolPainter.h"
 #include "views/TextStyle.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -43,6 +44,37 @@ void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color)
     painter.fillPath(capsule, color);
 }
 
+// What the layout measures: fixed texts in fixed fonts, so the same on every call for one DPI.
+struct Measures
+{
+    int dpi = 0;
+    double titleLineHeight = 0;
+    double titleWidth = 0; // the wider of the two titles
+    double pillLineHeight = 0;
+    double islandsWidth = 0;
+    double feedWidth = 0;
+};
+
+// The layout is asked for on every frame of the panel (hit tests, the stage's place), and shaping the
+// pill's emoji loads its colour bitmap each time; measuring once per DPI spares all of that.
+const Measures& measures(const QPaintDevice* device)
+{
+    static Measures cached;
+    const int dpi = device ? device->logicalDpiY() : 96;
+    if (cached.dpi != dpi) {
+        const TextStyle titleStyle(kTitleSize, QFont::DemiBold, white(1), device);
+        const TextStyle pillStyle(kPillTextSize, QFont::DemiBold, white(1), device);
+        cached.dpi = dpi;
+        cached.titleLineHeight = titleStyle.lineHeight();
+        cached.titleWidth = std::max(titleStyle.width(ExpandedHeader::title(ExpandedTab::diorama)),
+            titleStyle.width(ExpandedHeader::title(ExpandedTab::feed)));
+        cached.pillLineHeight = pillStyle.lineHeight();
+        cached.islandsWidth = pillStyle.width(ExpandedHeader::pillTitle(ExpandedTab::diorama));
+        cached.feedWidth = pillStyle.width(ExpandedHeader::pillTitle(ExpandedTab::feed));
+    }
+    return cached;
+}
+
 } // namespace
 
 QString ExpandedHeader::title(ExpandedTab tab)
@@ -62,20 +94,18 @@ QString ExpandedHeader::hideToolTip()
 
 ExpandedHeader::Layout ExpandedHeader::layout(double left, double top, double width, const QPaintDevice* device)
 {
-    const TextStyle titleStyle(kTitleSize, QFont::DemiBold, white(1), device);
-    const TextStyle pillStyle(kPillTextSize, QFont::DemiBold, white(1), device);
-
-    const double pillHeight = pillStyle.lineHeight() + 2 * kPillVerticalPadding;
+    const Measures& m = measures(device);
+    const double pillHeight = m.pillLineHeight + 2 * kPillVerticalPadding;
     const double groupHeight = pillHeight + 2 * kGroupPadding;
-    const double rowHeight = std::max({titleStyle.lineHeight(), groupHeight, kHideSide});
+    const double rowHeight = std::max({m.titleLineHeight, groupHeight, kHideSide});
 
     Layout layout;
     layout.row = QRectF(left + sidePadding, top + topPadding, std::max(0.0, width - 2 * sidePadding), rowHeight);
     const double cy = layout.row.center().y();
 
     layout.hideButton = QRectF(layout.row.right() - kHideSide, cy - kHideSide / 2, kHideSide, kHideSide);
-    const double feedWidth = pillStyle.width(pillTitle(ExpandedTab::feed)) + 2 * kPillHorizontalPadding;
-    const double islandsWidth = pillStyle.width(pillTitle(ExpandedTab::diorama)) + 2 * kPillHorizontalPadding;
+    const double feedWidth = m.feedWidth + 2 * kPillHorizontalPadding;
+    const double islandsWidth = m.islandsWidth + 2 * kPillHorizontalPadding;
     const double groupWidth = islandsWidth + kPillSpacing + feedWidth + 2 * kGroupPadding;
     layout.pillGroup
         = QRectF(layout.hideButton.left() - kSpacing - groupWidth, cy - groupHeight / 2, groupWidth, groupHeight);
@@ -84,9 +114,8 @@ ExpandedHeader::Layout ExpandedHeader::layout(double left, double top, double wi
 
     // The title keeps one line and gives way to the pills (the spacer keeps at least 4 between them).
     const double titleRoom = std::max(0.0, layout.pillGroup.left() - kSpacing - 4 - kSpacing - layout.row.left());
-    const double titleWidth = std::min(
-        titleRoom, std::max(titleStyle.width(title(ExpandedTab::diorama)), titleStyle.width(title(ExpandedTab::feed))));
-    layout.title = QRectF(layout.row.left(), cy - titleStyle.lineHeight() / 2, titleWidth, titleStyle.lineHeight());
+    const double titleWidth = std::min(titleRoom, m.titleWidth);
+    layout.title = QRectF(layout.row.left(), cy - m.titleLineHeight / 2, titleWidth, m.titleLineHeight);
     return layout;
 }
 

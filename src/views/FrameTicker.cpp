@@ -22,9 +22,20 @@ void FrameTicker::setInterval(double seconds)
 
 void FrameTicker::request()
 {
-    if (m_pending.isActive())
-        return;
-    m_pending = m_scheduler->schedule(m_interval, [this] {
+    request(m_interval);
+}
+
+void FrameTicker::request(double seconds)
+{
+    // A slow frame already asked for gives way to a quicker one: an animation that starts while only
+    // the slow motion runs must not wait for it.
+    if (m_pending.isActive()) {
+        if (m_pendingWait <= seconds)
+            return;
+        m_pending.cancel();
+    }
+    m_pendingWait = seconds;
+    m_pending = m_scheduler->schedule(seconds, [this] {
         m_pending = TaskHandle();
         m_onFrame();
     });

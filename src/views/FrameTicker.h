@@ -1,7 +1,8 @@
 #pragma once
 
-// The display-rate clock of the notch view's animations: one frame at a time, asked for again by
-// whoever still moves, so nothing ticks once everything is at rest.
+// The clock of the notch view's animations: one frame at a time, asked for again by whoever still
+// moves, so nothing ticks once everything is at rest. Frames come at the display's rate by default, or
+// after a longer wait for motion slow enough not to need every refresh.
 
 #include "platform/TaskHandle.h"
 
@@ -21,11 +22,17 @@ public:
     FrameTicker(const FrameTicker&) = delete;
     FrameTicker& operator=(const FrameTicker&) = delete;
 
-    /// Sets the time between frames (the display's refresh period).
+    /// Sets the time between frames at the display's rate (its refresh period).
     void setInterval(double seconds);
 
-    /// Asks for one frame after the interval, unless one is pending already.
+    /// The time between frames at the display's rate.
+    double interval() const { return m_interval; }
+
+    /// Asks for one frame after the display's interval, unless one is pending that comes no later.
     void request();
+
+    /// Asks for one frame after `seconds`, unless one is pending that comes no later.
+    void request(double seconds);
 
     /// Drops the pending frame, if any.
     void cancel();
@@ -38,6 +45,7 @@ private:
     std::function<void()> m_onFrame;
     double m_interval = 1.0 / 60.0;
     TaskHandle m_pending;
+    double m_pendingWait = 0; // the wait the pending frame was asked with
 };
 
 } // namespace tidewick

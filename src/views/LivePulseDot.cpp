@@ -1,7 +1,6 @@
 #include "views/LivePulseDot.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -61,9 +60,12 @@ void LivePulseDot::paint(QPainter& painter, QPointF centre, double pulse, bool i
 
     const QRectF core = circle(centre, mix(7.0, 8.0, attention));
     if (attention > 0) {
-        QPainterPath corePath;
-        corePath.addEllipse(core);
-        m_coreShadow.paint(painter, corePath, withOpacity(base, 0.9 * attention), 4.0, QPointF());
+        if (core != m_core || m_corePath.isEmpty()) {
+            m_core = core;
+            m_corePath = QPainterPath();
+            m_corePath.addEllipse(core);
+        }
+        m_coreShadow.paint(painter, m_corePath, withOpacity(base, 0.9 * attention), 4.0, QPointF());
     }
     painter.setBrush(base);
     painter.drawEllipse(core);

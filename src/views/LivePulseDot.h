@@ -2,12 +2,14 @@
 
 // The round indicator at the start of the compact bar: green while the connection is healthy and
 // amber otherwise, with a glow that breathes, and during an arrival cue a ring that ripples outward
-// around a brighter core. It keeps no state beyond a cached shadow; all motion comes from its inputs.
+// around a brighter core. It keeps no state beyond its cached shadow; all motion comes from its inputs.
 
 #include "views/ShapeShadow.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 
 class QPainter;
 
@@ -31,6 +33,10 @@ public:
 
 private:
     ShapeShadow m_coreShadow;
+    // The core's outline as last drawn: the shadow cache recognises the same path object at once,
+    // so a resting cue costs no path building per frame.
+    QRectF m_core;
+    QPainterPath m_corePath;
 };
 
 } // namespace tidewick

@@ -20,17 +20,21 @@ void MiniWalkingStickFigure::paint(QPainter& painter, const QRectF& frame, doubl
     const double cx = w / 2.0;
     const double base = h - 1.0 - lift(seconds, isWalking);
 
+    // The body's outline is the same in every frame; only where it stands changes, so it is built once
+    // about the figure's own origin (the middle of its base line).
+    static const QPainterPath body = ContinuousRoundedRect::path(QRectF(-3.2, -6.0, 6.4, 5.8), 2.6, 2.6);
+
     painter.save();
-    painter.translate(frame.topLeft());
+    painter.translate(frame.left() + cx, frame.top() + base);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0.42f, 0.92f, 0.66f));
-    painter.drawPath(ContinuousRoundedRect::path(QRectF(cx - 3.2, base - 6.0, 6.4, 5.8), 2.6, 2.6));
+    painter.drawPath(body);
     painter.setBrush(QColor::fromRgbF(1.0f, 0.92f, 0.85f));
-    painter.drawEllipse(QRectF(cx - 3.0, base - 11.4, 6.0, 6.0));
+    painter.drawEllipse(QRectF(-3.0, -11.4, 6.0, 6.0));
     painter.setBrush(Qt::black);
-    painter.drawEllipse(QRectF(cx - 1.5, base - 9.0, 1.1, 1.2));
-    painter.drawEllipse(QRectF(cx + 0.5, base - 9.0, 1.1, 1.2));
+    painter.drawEllipse(QRectF(-1.5, -9.0, 1.1, 1.2));
+    painter.drawEllipse(QRectF(0.5, -9.0, 1.1, 1.2));
     painter.restore();
 }
 

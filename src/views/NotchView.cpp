@@ -10,6 +10,7 @@
 #include "settings/SettingsStore.h"
 #include "views/ConnectionHealth.h"
 #include "views/ContainerGeometry.h"
+#include "views/ContinuousRoundedRect.h"
 #include "views/FeedEmptyState.h"
 #include "views/PaintLayer.h"
 #include "views/PulseCurve.h"
@@ -144,6 +145,12 @@ void NotchView::sync()
     const double t = now();
     const bool stateChanged = m_synced && next.state != m_model.state;
     const bool pulseChanged = m_synced && next.pulseToken != m_model.pulseToken;
+    // On a compact bar that keeps its size and its cue, new events change only the bar's words and marker
+    // and the dot: the rest of the panel need not be painted again.
+    const bool onlyBarChanges = m_synced && !stateChanged && next.state == NotchState::compact
+        && next.geometry == m_model.geometry && next.attention == m_model.attention;
+    const TopNotchBar::Content shownBefore = m_barContent;
+    const TopNotchBar::Content fadingBefore = m_previousBarContent;
     const Spring::Curve* curve = stateChanged ? &stateSpring : pulseChanged ? &pulseTokenSpring : nullptr;
 
     const ContainerGeometry container = ContainerGeometry::forState(next.state, next.geometry);
@@ -193,15 +200,27 @@ void NotchView::sync()
     else if (!listShown)
         stopListTimeline();
 
-    const SectionLayout section = sectionLayout(targetContainerRect().left(), targetContainerRect().width());
-    for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
-        double& offset = m_scrollOffsets[static_cast<size_t>(tabIndex(tab))];
-        offset = std::clamp(offset, 0.0, listFor(tab).maximumScrollOffset(listViewport(tab, section).height(), this));
+    // Only an expanded panel scrolls (its offsets start at the top each time it expands), and laying out
+    // both lists for nothing would cost every poll of a compact bar.
+    if (expanded) {
+        const SectionLayout section = sectionLayout(targetContainerRect().left(), targetContainerRect().width());
+        for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
+            double& offset = m_scrollOffsets[static_cast<size_t>(tabIndex(tab))];
+            offset
+                = std::clamp(offset, 0.0, listFor(tab).maximumScrollOffset(listViewport(tab, section).height(), this));
+        }
     }
 
     syncStage(true);
-    if (m_opacity.value(t) > 0 || isMoving(t)) {
-        update();
+    if (isShowing(t)) {
+        if (onlyBarChanges && !isContainerMoving(t)) {
+            QRegion dirty(indicatorArea());
+            for (const TopNotchBar::Content& content : {shownBefore, fadingBefore, m_barContent})
+                dirty += barContentArea(content);
+            update(dirty);
+        } else {
+            update();
+        }
         if (isVisible())
             m_frames.request();
     }
@@ -216,12 +235,30 @@ double NotchView::now() const
 
 bool NotchView::isMoving(double t) const
 {
+    return isContainerMoving(t) || m_dotAttention.isMoving(t) || m_barFade.isMoving(t);
+}
+
+// Whether anything but the dot and the bar's words moves: the shape, its look, the section or the tabs.
+bool NotchView::isContainerMoving(double t) const
+{
     for (const Spring* spring : {&m_width, &m_height, &m_topRadius, &m_bottomRadius, &m_opacity, &m_scaleX, &m_scaleY,
-             &m_expandedLook, &m_section, &m_containerAttention, &m_dotAttention, &m_barFade, &m_tab}) {
+             &m_expandedLook, &m_section, &m_containerAttention, &m_tab}) {
         if (spring->isMoving(t))
             return true;
     }
     return false;
+}
+
+// Whether the expanded section can be seen (or is on its way in or out) at time `t`.
+bool NotchView::isSectionShowing(double t) const
+{
+    return m_section.value(t) > 0 || m_section.isMoving(t);
+}
+
+// Whether the container can be seen (or is on its way in or out) at time `t`.
+bool NotchView::isShowing(double t) const
+{
+    return m_opacity.value(t) > 0 || isMoving(t);
 }
 
 double NotchView::pulse(double t) const
@@ -239,7 +276,7 @@ void NotchView::showEvent(QShowEvent* event)
     if (const QScreen* display = screen(); display && display->refreshRate() > 0)
         m_frames.setInterval(1.0 / std::clamp(display->refreshRate(), 30.0, 240.0));
     const double t = now();
-    if (m_opacity.value(t) > 0 || isMoving(t))
+    if (isShowing(t))
         m_frames.request();
 }
 
@@ -249,35 +286,68 @@ void NotchView::onFrame()
         return;
     syncStage(false);
     const double t = now();
-    if (isMoving(t)) {
-        update();
-        m_frames.request();
-        return;
-    }
-    if (m_opacity.value(t) <= 0)
+    const bool moving = isMoving(t);
+    if (!moving && m_opacity.value(t) <= 0)
         return; // at rest and invisible: nothing to draw until a model changes
-    // At rest only the breathing dot, the walking figure and a pulsing attention border change.
-    QRegion dirty(pulseRepaintArea());
-    const bool walking = m_model.count >= 1 && m_model.state != NotchState::idle;
-    if (walking) {
-        const QRectF container = targetContainerRect();
-        const QRectF figure
-            = TopNotchBar::indicatorFrames(QRectF(container.left(), 0, container.width(), topBarHeight())).second;
-        dirty += figure.adjusted(-1, -1, 1, 1).toAlignedRect();
-    }
-    if (m_containerAttention.value(t) > 0)
-        dirty += targetContainerRect().adjusted(-2, -2, 2, 2).toAlignedRect();
-    update(dirty);
-    m_frames.request();
+    update(frameRepaintRegion(t));
+    // At rest only the dot, the figure and the cue's border move, and slowly: they take the resting pace.
+    if (moving)
+        m_frames.request();
+    else
+        m_frames.request(restingFrameSeconds);
 }
 
-QRect NotchView::pulseRepaintArea() const
+// What one frame changes: everything while the shape or the section moves; otherwise the dot and the
+// figure, the bar's words while they cross-fade and the cue's border while it breathes.
+QRegion NotchView::frameRepaintRegion(double t) const
+{
+    if (isContainerMoving(t))
+        return QRegion(rect());
+    QRegion dirty(indicatorArea());
+    if (m_barFade.isMoving(t))
+        dirty += barContentArea(m_barContent) + barContentArea(m_previousBarContent);
+    if (m_containerAttention.value(t) > 0)
+        dirty += borderBand();
+    return dirty;
+}
+
+QRectF NotchView::barRect() const
 {
     const QRectF container = targetContainerRect();
-    const QPointF centre
-        = TopNotchBar::indicatorFrames(QRectF(container.left(), 0, container.width(), topBarHeight())).first.center();
-    const double reach = LivePulseDot::reach;
-    return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    return QRectF(container.left(), 0, container.width(), topBarHeight());
+}
+
+QRect NotchView::indicatorArea() const
+{
+    return TopNotchBar::indicatorArea(barRect(), m_model.count >= 1 && m_model.state != NotchState::idle);
+}
+
+// Where the bar's words are drawn for `content`, with a pixel to spare: the count and "live" in the
+// left wing, "Waiting" or the marker and the event's name in the right one.
+QRegion NotchView::barContentArea(const TopNotchBar::Content& content) const
+{
+    const TopNotchBar::Layout at = TopNotchBar::layout(barRect(), centreWidth(), content, this);
+    const QRectF left = at.count | at.live;
+    const QRectF right = content.isWaiting ? at.waiting : at.marker | at.name;
+    return QRegion(left.adjusted(-1, -1, 1, 1).toAlignedRect()) + right.adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+// The band along the container's outline that its border and the edge of its fill cover, rounded
+// corners included; the shadow under it does not change with the cue's breathing.
+QRegion NotchView::borderBand() const
+{
+    const ContainerGeometry geometry = ContainerGeometry::forState(m_model.state, m_model.geometry);
+    const QRectF container = targetContainerRect();
+    const double margin = ContainerDecoration::attention(0).borderWidth + 2;
+    const double corner = std::max(geometry.topRadius, geometry.bottomRadius) * (1 + ContinuousRoundedRect::smoothing);
+    const QRect outer = container.adjusted(-2, -2, 2, 2).toAlignedRect();
+    const QRectF inner = container.adjusted(corner + margin, margin, -(corner + margin), -margin);
+    if (inner.isEmpty())
+        return QRegion(outer);
+    // The inner rectangle shrunk to whole pixels, so no pixel of the band is left out.
+    const QRect innerPixels(QPoint(static_cast<int>(std::ceil(inner.left())), static_cast<int>(std::ceil(inner.top()))),
+        QPoint(static_cast<int>(std::floor(inner.right())) - 1, static_cast<int>(std::floor(inner.bottom())) - 1));
+    return QRegion(outer).subtracted(QRegion(innerPixels));
 }
 
 // --- Layout ----------------------------------------------------------------------------------------
@@ -416,10 +486,55 @@ void NotchView::paintEvent(QPaintEvent* event)
     painter.setClipRegion(event->region());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (canPaintIndicatorsAlone(t, event->rect())) {
+        paintIndicatorsAlone(painter, t);
+        return;
+    }
     PaintLayer::paint(painter, QRectF(rect()), opacity, [&](QPainter& p) { paintContainer(p, t); });
 }
 
-void NotchView::paintContainer(QPainter& painter, double t)
+// A resting frame asks only for the dot and the figure. While the container rests in full view and
+// without the cue's breathing border, everything under them stays the same from frame to frame.
+bool NotchView::canPaintIndicatorsAlone(double t, const QRect& dirty) const
+{
+    return m_model.state != NotchState::idle && !isMoving(t) && m_opacity.value(t) >= 1
+        && m_containerAttention.value(t) <= 0 && indicatorArea().contains(dirty);
+}
+
+// The container under the indicators comes from the backdrop, drawn by the full path once; the dot and
+// the figure go over it as they would inside the container's content, which there lies well within
+// the shape, so no mask is needed.
+void NotchView::paintIndicatorsAlone(QPainter& painter, double t)
+{
+    const QRect area = indicatorArea();
+    const QTransform toDevice = painter.deviceTransform();
+    const QRect pixels = toDevice.mapRect(QRectF(area)).toAlignedRect();
+    const ContainerGeometry geometry = ContainerGeometry::forState(m_model.state, m_model.geometry);
+    const BackdropKey key {pixels, toDevice, containerRect(), geometry.topRadius, geometry.bottomRadius,
+        m_expandedLook.value(t), m_section.value(t), m_tab.value(t), m_barContent, m_model.geometry.hasHardwareNotch,
+        centreWidth()};
+    if (m_backdrop.isNull() || key != m_backdropKey) {
+        m_backdropKey = key;
+        m_backdrop = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        m_backdrop.fill(Qt::transparent);
+        QPainter backdrop(&m_backdrop);
+        backdrop.setRenderHints(painter.renderHints());
+        backdrop.setTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        backdrop.setClipRect(toDevice.inverted().mapRect(QRectF(pixels)));
+        paintContainer(backdrop, t, false);
+    }
+
+    // Put down pixel for pixel in device space, replacing what was there.
+    painter.save();
+    const QTransform deviceOnly = painter.worldTransform().inverted() * toDevice;
+    painter.setWorldTransform(deviceOnly.inverted());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(pixels.topLeft(), m_backdrop);
+    painter.restore();
+    m_bar.paintIndicators(painter, barRect(), indicators(t));
+}
+
+void NotchView::paintContainer(QPainter& painter, double t, bool withIndicators)
 {
     const QRectF container = containerRect();
     const double centreX = width() / 2.0;
@@ -441,24 +556,31 @@ void NotchView::paintContainer(QPainter& painter, double t)
     // jagged edges while the shape animates across rows.
     const QPainterPath shape = ContainerPainter::shape(container, topRadius, bottomRadius);
     PaintLayer::paint(
-        painter, container, 1.0, [&](QPainter& p) { paintContent(p, t, container); },
+        painter, container, 1.0, [&](QPainter& p) { paintContent(p, t, container, withIndicators); },
         [&](QPainter& p) { p.fillPath(shape, Qt::black); });
     painter.restore();
 }
 
-void NotchView::paintContent(QPainter& painter, double t, const QRectF& container)
+void NotchView::paintContent(QPainter& painter, double t, const QRectF& container, bool withIndicators)
 {
     const QRectF bar(container.left(), 0, container.width(), topBarHeight());
+    TopNotchBar::Indicators shown = indicators(t);
+    shown.isDrawn = withIndicators;
+    const bool fading = m_barFade.isMoving(t);
+    m_bar.paint(painter, bar, centreWidth(), m_model.geometry.hasHardwareNotch, m_barContent,
+        fading ? &m_previousBarContent : nullptr, m_barFade.value(t), shown);
+    paintSection(painter, t, container);
+}
+
+TopNotchBar::Indicators NotchView::indicators(double t) const
+{
     TopNotchBar::Indicators indicators;
     indicators.pulse = pulse(t);
     indicators.isHealthy = m_model.healthy;
     indicators.attention = m_dotAttention.value(t);
     indicators.seconds = t;
     indicators.isWalking = m_model.count >= 1 && m_model.state != NotchState::idle;
-    const bool fading = m_barFade.isMoving(t);
-    m_bar.paint(painter, bar, centreWidth(), m_model.geometry.hasHardwareNotch, m_barContent,
-        fading ? &m_previousBarContent : nullptr, m_barFade.value(t), indicators);
-    paintSection(painter, t, container);
+    return indicators;
 }
 
 void NotchView::paintSection(QPainter& painter, double t, const QRectF& container)
@@ -700,7 +822,8 @@ void NotchView::syncStage(bool refreshVisitors)
         if (visitors != m_visitors) {
             m_visitors = std::move(visitors);
             m_stage->setVisitors(m_visitors);
-            update();
+            if (isSectionShowing(now())) // only the expanded section shows them
+                update();
         }
     }
     const double t = now();

@@ -23,9 +23,13 @@
 #include "views/Spring.h"
 #include "views/TopNotchBar.h"
 
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
+#include <QRect>
 #include <QRectF>
+#include <QRegion>
+#include <QTransform>
 #include <QWidget>
 
 #include <array>
@@ -66,6 +70,10 @@ public:
     static constexpr double feedTimelineSeconds = 5.0;
     /// The room the diorama stage takes above what is shown below it.
     static constexpr double stageHeight = 176.0;
+    /// The time between frames while only the breathing dot, the walking figure and the cue's border
+    /// move: their motion is slow and small, and a quarter of a second's worth of 60 Hz frames would
+    /// show nothing a 25 Hz pace does not.
+    static constexpr double restingFrameSeconds = 1.0 / 25.0;
 
     /// A view observing `client`, `settings` and `windowModel`, timing its animations and lists with
     /// `clock` and `scheduler`, opening links through `urlOpener`; all must outlive the view.
@@ -138,13 +146,35 @@ private:
         int row = -1;
     };
 
+    // Everything the container looks like under the dot and the figure at rest.
+    struct BackdropKey
+    {
+        QRect pixels;
+        QTransform toDevice;
+        QRectF container;
+        double topRadius = 0;
+        double bottomRadius = 0;
+        double expandedLook = 0;
+        double section = 0;
+        double tab = 0;
+        TopNotchBar::Content content;
+        bool hasHardwareNotch = false;
+        double centreWidth = 0;
+
+        bool operator==(const BackdropKey&) const = default;
+    };
+
     Snapshot readModels() const;
     void scheduleSync();
     void sync();
     void onFrame();
     double now() const;
     bool isMoving(double t) const;
+    bool isContainerMoving(double t) const;
+    bool isShowing(double t) const;
+    bool isSectionShowing(double t) const;
     double pulse(double t) const;
+    TopNotchBar::Indicators indicators(double t) const;
 
     QRectF targetContainerRect() const;
     double topBarHeight() const;
@@ -153,10 +183,16 @@ private:
     QRectF listViewport(ExpandedTab tab, const SectionLayout& layout) const;
     EventList listFor(ExpandedTab tab) const;
     Control controlAt(QPointF point, int* row) const;
-    QRect pulseRepaintArea() const;
+    QRectF barRect() const;
+    QRect indicatorArea() const;
+    QRegion barContentArea(const TopNotchBar::Content& content) const;
+    QRegion borderBand() const;
+    QRegion frameRepaintRegion(double t) const;
 
-    void paintContainer(QPainter& painter, double t);
-    void paintContent(QPainter& painter, double t, const QRectF& container);
+    bool canPaintIndicatorsAlone(double t, const QRect& dirty) const;
+    void paintIndicatorsAlone(QPainter& painter, double t);
+    void paintContainer(QPainter& painter, double t, bool withIndicators = true);
+    void paintContent(QPainter& painter, double t, const QRectF& container, bool withIndicators);
     void paintSection(QPainter& painter, double t, const QRectF& container);
     void paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout& layout);
 
@@ -215,6 +251,10 @@ private:
     FrameTicker m_frames;
     ContainerPainter m_containerPainter;
     TopNotchBar m_bar;
+
+    // The container under the dot and the figure, drawn once for as long as it stays the same.
+    QImage m_backdrop;
+    BackdropKey m_backdropKey;
 
     PlazaStageView* m_stage = nullptr;
     QList<PlazaVisitor> m_visitors;

@@ -80,6 +80,18 @@ std::pair<QRectF, QRectF> TopNotchBar::indicatorFrames(const QRectF& bar)
     return {dot, figure};
 }
 
+QRect TopNotchBar::indicatorArea(const QRectF& bar, bool isWalking)
+{
+    const auto [dot, figure] = indicatorFrames(bar);
+    const double reach = LivePulseDot::reach;
+    QRectF area(dot.center().x() - reach, dot.center().y() - reach, 2 * reach, 2 * reach);
+    // A figure at rest is drawn the same every time, so only a walking one needs its frame repainted
+    // (with a pixel around it for the antialiased edge).
+    if (isWalking)
+        area |= figure.adjusted(-1, -1, 1, 1);
+    return area.toAlignedRect();
+}
+
 TopNotchBar::Layout TopNotchBar::layout(
     const QRectF& bar, double centreWidth, const Content& content, const QPaintDevice* device)
 {
@@ -122,8 +134,10 @@ void TopNotchBar::paint(QPainter& painter, const QRectF& bar, double centreWidth
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    m_dot.paint(painter, shared.dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);
-    MiniWalkingStickFigure::paint(painter, shared.figure, indicators.seconds, indicators.isWalking);
+    if (indicators.isDrawn) {
+        m_dot.paint(painter, shared.dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);
+        MiniWalkingStickFigure::paint(painter, shared.figure, indicators.seconds, indicators.isWalking);
+    }
 
     fade = std::clamp(fade, 0.0, 1.0);
     if (previous && fade < 1.0) {
@@ -144,6 +158,16 @@ void TopNotchBar::paint(QPainter& painter, const QRectF& bar, double centreWidth
             centredBox(x, cy, symbolSide, symbolSide));
         mark.draw(painter, x + symbolSide + 4, cy, title);
     }
+    painter.restore();
+}
+
+void TopNotchBar::paintIndicators(QPainter& painter, const QRectF& bar, const Indicators& indicators)
+{
+    const auto [dot, figure] = indicatorFrames(bar);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_dot.paint(painter, dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);
+    MiniWalkingStickFigure::paint(painter, figure, indicators.seconds, indicators.isWalking);
     painter.restore();
 }
 

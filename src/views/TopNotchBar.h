@@ -9,6 +9,7 @@
 #include "views/LivePulseDot.h"
 
 #include <QColor>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -53,6 +54,8 @@ public:
         double attention = 0;
         double seconds = 0;
         bool isWalking = false;
+        /// False leaves the dot and the figure out: the rest of the bar is then a backdrop for them.
+        bool isDrawn = true;
     };
 
     /// Where each part of the bar sits.
@@ -77,6 +80,10 @@ public:
     /// no text needs measuring to place them.
     static std::pair<QRectF, QRectF> indicatorFrames(const QRectF& bar);
 
+    /// The one rectangle the dot and the figure (while it walks) can draw into, in `bar`: all that
+    /// changes while the bar's content rests.
+    static QRect indicatorArea(const QRectF& bar, bool isWalking);
+
     /// The width of the centre part on a screen without a hardware notch.
     static constexpr double markWidth = 96.0;
 
@@ -84,6 +91,9 @@ public:
     /// `fade` is how far the change is (0 … 1); pass no previous content when nothing changes.
     void paint(QPainter& painter, const QRectF& bar, double centreWidth, bool hasHardwareNotch, const Content& content,
         const Content* previous, double fade, const Indicators& indicators);
+
+    /// Draws only the pulse dot and the walking figure of `bar`.
+    void paintIndicators(QPainter& painter, const QRectF& bar, const Indicators& indicators);
 
 private:
     static void paintContent(

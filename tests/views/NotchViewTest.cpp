@@ -30,12 +30,23 @@ public:
     explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             rects << static_cast<QPaintEvent*>(event)->rect();
+            regions << static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
     QList<QRect> rects;
+    QList<QRegion> regions;
 };
+
+long long area(const QRegion& region)
+{
+    long long pixels = 0;
+    for (const QRect& r : region)
+        pixels += static_cast<long long>(r.width()) * r.height();
+    return pixels;
+}
 
 int strongestChannel(const QImage& image, const QRectF& area)
 {
@@ -409,12 +420,15 @@ TEST_F(NotchViewTest, RestingPanelPaintsOnlyWhatMovesAndIdleNothingAtAll)
 
     m_client.ingest(events(3), false);
     settle(8); // past the arrival cue, whose border pulses with the dot
+    auto runFor = [&](double seconds) {
+        for (int frame = 0; frame < std::lround(seconds * 60); ++frame) {
+            m_scheduler.advanceBy(1.0 / 60.0);
+            QCoreApplication::processEvents();
+        }
+    };
     paints.rects.clear();
-    for (int frame = 0; frame < 30; ++frame) {
-        m_scheduler.advanceBy(1.0 / 60.0);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_FALSE(paints.rects.isEmpty()) << "the dot breathes and the figure walks";
+    runFor(1);
+    EXPECT_NEAR(paints.rects.size(), 1 / NotchView::restingFrameSeconds, 1) << "the dot breathes at the resting pace";
     QRect painted;
     for (const QRect& r : paints.rects)
         painted |= r;
@@ -422,10 +436,92 @@ TEST_F(NotchViewTest, RestingPanelPaintsOnlyWhatMovesAndIdleNothingAtAll)
     EXPECT_LT(painted.width(), 70);
     EXPECT_LT(painted.right(), container.left() + 70) << "only the dot and the figure";
 
+    // A new event on the resting bar cross-fades its words: the rest of the panel is not painted again.
+    paints.regions.clear();
+    m_client.ingest({event(QStringLiteral("new"), QStringLiteral("w"), 0, QStringLiteral("$autocapture"))}, false);
+    runFor(1);
+    ASSERT_FALSE(paints.regions.isEmpty());
+    for (const QRegion& region : paints.regions)
+        EXPECT_LT(area(region), container.width() * container.height() / 2) << "only the bar's words and the dot";
+
     m_client.collapseToIdle();
     settle();
     paints.rects.clear();
     settle(30);
+    EXPECT_TRUE(paints.rects.isEmpty());
+    EXPECT_EQ(m_scheduler.pendingCount(), 0u);
+}
+
+TEST_F(NotchViewTest, RestingFramesDrawTheSamePixelsAsAFullPaint)
+{
+    for (const NotchGeometry& geometry : {hardwareNotch(), noNotch()}) {
+        SCOPED_TRACE(geometry.hasHardwareNotch ? "hardware notch" : "no notch");
+        m_client.setNotchState(NotchState::idle);
+        makeView(geometry);
+        const QString round = geometry.hasHardwareNotch ? QStringLiteral("a") : QStringLiteral("b");
+        m_client.ingest({event(round + QStringLiteral("1"), QStringLiteral("v1"), 0),
+                            event(round + QStringLiteral("2"), QStringLiteral("v2"), 1)},
+            false);
+        settle(8); // the cue's breathing border repaints more than the dot
+        for (NotchState state : {NotchState::compact, NotchState::expanded}) {
+            SCOPED_TRACE(state == NotchState::compact ? "compact" : "expanded");
+            if (state == NotchState::expanded) {
+                // Expanded, a new arrival's cue shows on the dot alone.
+                m_scheduler.advanceBy(301);
+                m_client.ingest({}, false);
+                m_client.ingest({event(round + QStringLiteral("3"), QStringLiteral("v3"), 0),
+                                    event(round + QStringLiteral("4"), QStringLiteral("v4"), 0)},
+                    false);
+                m_client.toggleExpandedFromNotch();
+                settle(1);
+                ASSERT_TRUE(m_client.isArrivalAttentionActive());
+            }
+            ASSERT_EQ(m_client.notchState(), state);
+            const QRectF container = m_view->containerRect();
+            const QRect area = TopNotchBar::indicatorArea(
+                QRectF(container.left(), 0, container.width(), ContainerGeometry::topBarHeight(geometry)), true);
+            // Through a breath and a few steps of the walk, as a resting frame and as the whole panel.
+            for (int step = 0; step < 4; ++step, m_scheduler.advanceBy(0.37)) {
+                for (double dpr : {1.0, 2.0}) {
+                    SCOPED_TRACE(::testing::Message() << "step " << step << " at " << dpr);
+                    const QImage whole = render(dpr);
+                    QImage frame(whole.size(), QImage::Format_ARGB32_Premultiplied);
+                    frame.setDevicePixelRatio(dpr);
+                    frame.fill(Qt::transparent);
+                    m_view->render(&frame, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+                    int worst = 0;
+                    const QRect pixels(area.topLeft() * dpr, area.size() * dpr);
+                    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                            const QColor a = whole.pixelColor(x, y);
+                            const QColor b = frame.pixelColor(x, y);
+                            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+                        }
+                    }
+                    EXPECT_LE(worst, 2);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(NotchViewTest, HiddenPanelStaysUnpaintedWhilePollsTakeItsVisitorsAway)
+{
+    makeView();
+    m_client.ingest(
+        {event(QStringLiteral("a"), QStringLiteral("ann"), 1), event(QStringLiteral("b"), QStringLiteral("bob"), 200)},
+        false);
+    settle(8);
+    m_client.collapseToIdle();
+    settle();
+    PaintRecorder paints(m_view.get());
+
+    m_scheduler.advanceBy(150); // bob's only event leaves the active window
+    m_client.ingest({}, false); // a poll with nothing new
+    settle(30);
+    ASSERT_EQ(m_client.notchState(), NotchState::idle);
+    ASSERT_EQ(m_client.activeUserCount(), 1);
     EXPECT_TRUE(paints.rects.isEmpty());
     EXPECT_EQ(m_scheduler.pendingCount(), 0u);
 }
