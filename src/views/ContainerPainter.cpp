@@ -45,14 +45,18 @@ void ContainerPainter::paint(
 void ContainerPainter::paintBorder(
     QPainter& painter, const QRectF& rect, double topRadius, double bottomRadius, double width, const QColor& color)
 {
+    // The band is kept in the opaque colour and put down at the colour's opacity, so the arrival cue's
+    // breathing border (its opacity swings on every frame) reuses one band.
     const QTransform toDevice = painter.deviceTransform();
+    QColor opaque = color;
+    opaque.setAlpha(255);
     if (m_border.isNull() || rect != m_borderRect || topRadius != m_borderTop || bottomRadius != m_borderBottom
-        || width != m_borderWidth || color != m_borderColor || toDevice != m_borderTransform) {
+        || width != m_borderWidth || opaque != m_borderColor || toDevice != m_borderTransform) {
         m_borderRect = rect;
         m_borderTop = topRadius;
         m_borderBottom = bottomRadius;
         m_borderWidth = width;
-        m_borderColor = color;
+        m_borderColor = opaque;
         m_borderTransform = toDevice;
         m_borderPixels = toDevice.mapRect(rect).toAlignedRect();
         m_border = QImage(m_borderPixels.size(), QImage::Format_ARGB32_Premultiplied);
@@ -63,12 +67,13 @@ void ContainerPainter::paintBorder(
         QPainter image(&m_border);
         image.setRenderHint(QPainter::Antialiasing);
         image.setTransform(toDevice * QTransform::fromTranslate(-m_borderPixels.left(), -m_borderPixels.top()));
-        image.fillPath(band, color);
+        image.fillPath(band, opaque);
     }
     // Put down pixel for pixel in device space, where it was drawn.
     painter.save();
     const QTransform deviceOnly = painter.worldTransform().inverted() * toDevice;
     painter.setWorldTransform(deviceOnly.inverted());
+    painter.setOpacity(painter.opacity() * color.alphaF());
     painter.drawImage(m_borderPixels.topLeft(), m_border);
     painter.restore();
 }

@@ -215,14 +215,13 @@ void NotchView::sync()
     if (isShowing(t)) {
         if (onlyBarChanges && !isContainerMoving(t)) {
             QRegion dirty(indicatorArea());
-            for (const TopNotchBar::Content& content : {shownBefore, fadingBefore, m_barContent})
-                dirty += barContentArea(content);
+            for (const TopNotchBar::Content& words : {shownBefore, fadingBefore, m_barContent})
+                dirty += barContentArea(words);
             update(dirty);
         } else {
             update();
         }
-        if (isVisible())
-            m_frames.request();
+        requestFrame(t);
     }
 }
 
@@ -277,7 +276,7 @@ void NotchView::showEvent(QShowEvent* event)
         m_frames.setInterval(1.0 / std::clamp(display->refreshRate(), 30.0, 240.0));
     const double t = now();
     if (isShowing(t))
-        m_frames.request();
+        requestFrame(t);
 }
 
 void NotchView::onFrame()
@@ -290,8 +289,15 @@ void NotchView::onFrame()
     if (!moving && m_opacity.value(t) <= 0)
         return; // at rest and invisible: nothing to draw until a model changes
     update(frameRepaintRegion(t));
-    // At rest only the dot, the figure and the cue's border move, and slowly: they take the resting pace.
-    if (moving)
+    requestFrame(t);
+}
+
+// The shape and the section move at the display's rate; the bar's small motion takes the resting pace.
+void NotchView::requestFrame(double t)
+{
+    if (!isVisible())
+        return;
+    if (isContainerMoving(t))
         m_frames.request();
     else
         m_frames.request(restingFrameSeconds);

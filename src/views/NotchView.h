@@ -70,10 +70,10 @@ public:
     static constexpr double feedTimelineSeconds = 5.0;
     /// The room the diorama stage takes above what is shown below it.
     static constexpr double stageHeight = 176.0;
-    /// The time between frames while only the breathing dot, the walking figure and the cue's border
-    /// move: their motion is slow and small, and a quarter of a second's worth of 60 Hz frames would
-    /// show nothing a 25 Hz pace does not.
-    static constexpr double restingFrameSeconds = 1.0 / 25.0;
+    /// The time between frames while the container's shape and section rest and only the dot, the
+    /// figure, the cue's border and the bar's words move: small, slow motion that reads smooth at
+    /// 20 Hz, where every frame of the display's rate would cost a wake-up and a flush for nothing.
+    static constexpr double restingFrameSeconds = 1.0 / 20.0;
 
     /// A view observing `client`, `settings` and `windowModel`, timing its animations and lists with
     /// `clock` and `scheduler`, opening links through `urlOpener`; all must outlive the view.
@@ -173,6 +173,7 @@ private:
     bool isContainerMoving(double t) const;
     bool isShowing(double t) const;
     bool isSectionShowing(double t) const;
+    void requestFrame(double t);
     double pulse(double t) const;
     TopNotchBar::Indicators indicators(double t) const;
 

@@ -1,14 +1,18 @@
 // The values the notch views derive from the models: container sizes and radii, health, accent
-// colours, short names, relative times, the attention decoration, springs and the pulse curve.
+// colours, short names, relative times, the attention decoration, springs, the pulse curve and the
+// frame clock's two paces.
 
 #include "core/ConnectionStatus.h"
 #include "core/PostHogEvent.h"
+#include "platform/ManualClock.h"
+#include "platform/ManualScheduler.h"
 #include "views/ConnectionHealth.h"
 #include "views/ContainerDecoration.h"
 #include "views/ContainerGeometry.h"
 #include "views/EventAccent.h"
 #include "views/EventRowView.h"
 #include "views/ExpandedTab.h"
+#include "views/FrameTicker.h"
 #include "views/PulseCurve.h"
 #include "views/ShortName.h"
 #include "views/Spring.h"
@@ -269,6 +273,35 @@ TEST(PulseCurve, SwingsEachWayInOnePointTwoSecondsForever)
     EXPECT_LT(PulseCurve::value(0.12), 0.05);
     EXPECT_GT(PulseCurve::value(0.72) - PulseCurve::value(0.48), 0.25);
     EXPECT_NEAR(PulseCurve::value(0.3), 1 - PulseCurve::value(0.9), 1e-6);
+}
+
+TEST(FrameTicker, AQuickFrameOvertakesASlowOneAndNeverDoubles)
+{
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    int frames = 0;
+    FrameTicker ticker(&scheduler, [&] { ++frames; });
+    ticker.setInterval(0.01);
+
+    // An animation that starts while only the slow motion runs does not wait for its frame.
+    ticker.request(0.05);
+    ticker.request();
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    scheduler.advanceBy(0.01);
+    EXPECT_EQ(frames, 1);
+
+    // A slow request while a quick frame is pending changes nothing.
+    ticker.request();
+    ticker.request(0.05);
+    scheduler.advanceBy(0.01);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    ticker.request(0.05);
+    scheduler.advanceBy(0.049);
+    EXPECT_EQ(frames, 2);
+    scheduler.advanceBy(0.001);
+    EXPECT_EQ(frames, 3);
 }
 
 } // namespace
