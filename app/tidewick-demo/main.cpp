@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     // Log lines go to standard error, also when it is not a terminal (the demo script, the cost bench).
     if (qEnvironmentVariableIsEmpty("QT_FORCE_STDERR_LOGGING"))
         qputenv("QT_FORCE_STDERR_LOGGING", "1");
-    const bool throughXWayland = preferX11OnWayland();
+    const bool throughXWayland = prepareDisplayConnection();
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     AppDelegate::configureApplication(throughXWayland);

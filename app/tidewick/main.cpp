@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 {
     using namespace tidewick;
 
-    const bool throughXWayland = preferX11OnWayland();
+    const bool throughXWayland = prepareDisplayConnection();
     QApplication application(argc, argv);
     AppDelegate::configureApplication(throughXWayland);
 

@@ -9,4 +9,13 @@ namespace tidewick {
 /// so once in the log. An explicit QT_QPA_PLATFORM is left alone. Call before QApplication exists.
 bool preferX11OnWayland();
 
+/// Asks Qt's X11 backend to send window pixels with its requests instead of through shared memory.
+/// The panel's resting frames are a few thousand pixels each, and handing each over in shared memory
+/// (then waiting for the server to take it) costs more than the pixels themselves: about a quarter of
+/// such a frame, measured. An explicit QT_XCB_NO_MITSHM is left alone. Call before QApplication exists.
+void preferDirectImageTransfer();
+
+/// Both of the above, as the programs start; returns whether the program runs through XWayland.
+bool prepareDisplayConnection();
+
 } // namespace tidewick

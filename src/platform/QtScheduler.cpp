@@ -1,7 +1,6 @@
 #include "platform/QtScheduler.h"
 
-#include <QPointer>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <cmath>
 #include <limits>
@@ -25,34 +24,50 @@ QtScheduler::QtScheduler(QObject* parent)
     : QObject(parent)
 { }
 
+QtScheduler::~QtScheduler()
+{
+    // Taken out first: cancelling runs each task's cancel action, which looks in the table.
+    const auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (const auto& entry : pending)
+        entry.second.handle.cancel();
+}
+
 TaskHandle QtScheduler::schedule(double seconds, std::function<void()> callback)
 {
     const TaskHandle handle = TaskHandle::create();
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-
-    const QPointer<QTimer> guard(timer);
-    handle.onCancel([guard] {
-        if (guard) {
-            guard->stop();
-            guard->deleteLater();
-        }
+    const int id = startTimer(timerMilliseconds(seconds), Qt::PreciseTimer);
+    if (id == 0) {
+        // No event loop can ever run it (this thread has none): say so rather than look pending.
+        handle.cancel();
+        return handle;
+    }
+    m_pending.emplace(id, Pending {handle, std::move(callback)});
+    // Safe to hold `this`: a task still active is in the table, and the destructor cancels those.
+    handle.onCancel([this, id] {
+        if (m_pending.erase(id) > 0)
+            killTimer(id);
     });
-    // A timer that dies unfired (its scheduler went away) must not leave its task looking pending.
-    connect(timer, &QObject::destroyed, [handle] { handle.cancel(); });
-    connect(timer, &QTimer::timeout, this, [timer, handle, callback = std::move(callback)]() mutable {
-        timer->deleteLater();
-        if (!handle.isActive())
-            return;
-        handle.finish();
-        // Moved out first: the callback may destroy this scheduler, and with it this lambda.
-        auto run = std::move(callback);
-        if (run)
-            run();
-    });
-    timer->start(timerMilliseconds(seconds));
     return handle;
+}
+
+void QtScheduler::timerEvent(QTimerEvent* event)
+{
+    const int id = event->timerId();
+    const auto found = m_pending.find(id);
+    if (found == m_pending.end()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    killTimer(id);
+    const Pending pending = std::move(found->second);
+    m_pending.erase(found);
+    if (!pending.handle.isActive())
+        return;
+    pending.handle.finish();
+    // Nothing of this object is touched afterwards: the callback may destroy the scheduler.
+    if (pending.callback)
+        pending.callback();
 }
 
 } // namespace tidewick

@@ -21,8 +21,10 @@ struct SimResponse
     int status = 200;
     /// Any bytes; not necessarily UTF-8, not necessarily JSON.
     std::string body;
-    /// Sent as Content-Type when the body is not empty.
-    std::string contentType = "application/json";
+    /// Sent as Content-Type when the body is not empty. The charset parameter means nothing to a JSON
+    /// reader, but it keeps the HTTP library from compressing the answer: it brotli-encodes exactly
+    /// "application/json" at its slowest setting, which cost more than everything else the stand-in does.
+    std::string contentType = "application/json; charset=utf-8";
     std::vector<Header> headers;
 
     /// A JSON answer in the service's compact form.

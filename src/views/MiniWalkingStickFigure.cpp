@@ -15,10 +15,15 @@ double MiniWalkingStickFigure::lift(double seconds, bool isWalking)
 
 void MiniWalkingStickFigure::paint(QPainter& painter, const QRectF& frame, double seconds, bool isWalking)
 {
+    paintLifted(painter, frame, lift(seconds, isWalking));
+}
+
+void MiniWalkingStickFigure::paintLifted(QPainter& painter, const QRectF& frame, double lift)
+{
     const double w = frame.width();
     const double h = frame.height();
     const double cx = w / 2.0;
-    const double base = h - 1.0 - lift(seconds, isWalking);
+    const double base = h - 1.0 - lift;
 
     // The body's outline is the same in every frame; only where it stands changes, so it is built once
     // about the figure's own origin (the middle of its base line).

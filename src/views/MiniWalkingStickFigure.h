@@ -20,6 +20,9 @@ public:
     /// still on its base line, the same at every time.
     static void paint(QPainter& painter, const QRectF& frame, double seconds, bool isWalking);
 
+    /// Draws the figure in `frame`, `lift` above its base line.
+    static void paintLifted(QPainter& painter, const QRectF& frame, double lift);
+
     /// How far above its resting base line the figure is at `seconds`: 1.4 × |sin(7.5 t)| while
     /// walking, a bounce about every 0.42 s, and 0 otherwise.
     static double lift(double seconds, bool isWalking);

@@ -283,8 +283,13 @@ void NotchView::onFrame()
 {
     if (!isVisible())
         return;
-    syncStage(false);
     const double t = now();
+    // The stage follows the shape, the section and the tabs, and shows once they settle: the frames of
+    // their motion and the one after it keep it in step; resting frames leave it be.
+    const bool containerMoving = isContainerMoving(t);
+    if (containerMoving || m_containerWasMoving)
+        syncStage(false);
+    m_containerWasMoving = containerMoving;
     const bool moving = isMoving(t);
     if (!moving && m_opacity.value(t) <= 0)
         return; // at rest and invisible: nothing to draw until a model changes

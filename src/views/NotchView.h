@@ -71,9 +71,11 @@ public:
     /// The room the diorama stage takes above what is shown below it.
     static constexpr double stageHeight = 176.0;
     /// The time between frames while the container's shape and section rest and only the dot, the
-    /// figure, the cue's border and the bar's words move: small, slow motion that reads smooth at
-    /// 20 Hz, where every frame of the display's rate would cost a wake-up and a flush for nothing.
-    static constexpr double restingFrameSeconds = 1.0 / 20.0;
+    /// figure, the cue's border and the bar's words move. That motion is small and slow: the glow
+    /// grows by under half a point a frame at 10 Hz and the figure's hop takes four frames, a walk
+    /// cycle's usual count. Each frame costs a wake-up, a paint and a flush to the display, and the
+    /// bar rests for as long as anyone is on the sites.
+    static constexpr double restingFrameSeconds = 1.0 / 10.0;
 
     /// A view observing `client`, `settings` and `windowModel`, timing its animations and lists with
     /// `clock` and `scheduler`, opening links through `urlOpener`; all must outlive the view.
@@ -239,6 +241,7 @@ private:
     std::array<double, 2> m_scrollOffsets {0, 0};
 
     bool m_pulseStarted = false;
+    bool m_containerWasMoving = false; // at the last frame
     double m_pulseStart = 0;
 
     TaskHandle m_listTick;

@@ -1,5 +1,6 @@
 #include "views/TopNotchBar.h"
 
+#include "diorama/DrawingSurface.h"
 #include "core/AppAccentColor.h"
 #include "views/EventAccent.h"
 #include "views/MiniWalkingStickFigure.h"
@@ -10,6 +11,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace tidewick {
@@ -20,6 +24,13 @@ constexpr double kWingPadding = 14;
 constexpr double kSpacing = 5;
 constexpr double kMarkerDot = 6;
 constexpr double kMarkerSymbolSize = 10;
+
+// The resting dot's poses: its breathing in steps, and where its glow can reach without the cue (a
+// glow of at most 1.35 × 12 points, plus its antialiased edge).
+constexpr int kDotLevels = 32;
+const QRectF kRestingDotBounds(-9.5, -9.5, 19, 19);
+// The walking figure's poses: its lift of at most 1.4 points in sixteenths.
+constexpr int kFigureStepsPerPoint = 16;
 
 QColor white(double opacity)
 {
@@ -134,10 +145,9 @@ void TopNotchBar::paint(QPainter& painter, const QRectF& bar, double centreWidth
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    if (indicators.isDrawn) {
-        m_dot.paint(painter, shared.dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);
-        MiniWalkingStickFigure::paint(painter, shared.figure, indicators.seconds, indicators.isWalking);
-    }
+    // The same poses as the resting frames draw, so a full paint and a resting one never differ.
+    if (indicators.isDrawn)
+        paintIndicators(painter, bar, indicators);
 
     fade = std::clamp(fade, 0.0, 1.0);
     if (previous && fade < 1.0) {
@@ -164,6 +174,60 @@ void TopNotchBar::paint(QPainter& painter, const QRectF& bar, double centreWidth
 void TopNotchBar::paintIndicators(QPainter& painter, const QRectF& bar, const Indicators& indicators)
 {
     const auto [dot, figure] = indicatorFrames(bar);
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22()) {
+        paintIndicatorsDirectly(painter, dot, figure, indicators);
+        return;
+    }
+    const double scale = toDevice.m11();
+    const auto place = [&](QPointF anchor) {
+        const QPointF device = toDevice.map(anchor);
+        return SpriteCache::place(QPointF(device.x() / scale, device.y() / scale), scale, 0, 0);
+    };
+    std::uint64_t scaleBits = 0;
+    std::memcpy(&scaleBits, &scale, sizeof scaleBits);
+    const auto pose = [&](std::uint64_t kind, int step, bool healthy, const QRectF& bounds, auto draw) {
+        const SpriteCache::Key key {{kind, static_cast<std::uint64_t>(step), healthy ? 1u : 0u, scaleBits}};
+        const SpriteCache::Placement at = place(kind == 0 ? dot.center() : figure.topLeft());
+        return std::pair(
+            m_poses.get(key, at, scale, bounds, [&](DrawingSurface& surface) { draw(surface.painter()); }), at);
+    };
+
+    // The figure's lift in sixteenths of a point: all the difference a frame of it can show.
+    const int lift = static_cast<int>(
+        std::lround(MiniWalkingStickFigure::lift(indicators.seconds, indicators.isWalking) * kFigureStepsPerPoint));
+    const QRectF figureFrame(QPointF(), MiniWalkingStickFigure::size);
+    const auto [figureSprite, figureAt] = pose(1, lift, true, figureFrame, [&](QPainter& p) {
+        MiniWalkingStickFigure::paintLifted(p, figureFrame, lift / static_cast<double>(kFigureStepsPerPoint));
+    });
+    std::optional<std::pair<SpriteCache::Sprite, SpriteCache::Placement>> dotSprite;
+    if (indicators.attention <= 0) {
+        // Steps of 1/32 of a swing are finer than a pixel of the glow's growth or a step of its fading.
+        const int level = static_cast<int>(std::lround(std::clamp(indicators.pulse, 0.0, 1.0) * kDotLevels));
+        const bool healthy = indicators.isHealthy;
+        dotSprite = pose(0, level, healthy, kRestingDotBounds,
+            [&](QPainter& p) { m_dot.paint(p, QPointF(), level / static_cast<double>(kDotLevels), healthy, 0); });
+    }
+    m_poses.endFrame();
+
+    painter.save();
+    if (!dotSprite) {
+        // The cue's ring and core are short-lived; they are drawn afresh.
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_dot.paint(painter, dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);
+    }
+    // Put down in device pixels, whatever the painter's own transform.
+    const double opacity = painter.opacity();
+    painter.setWorldTransform((painter.worldTransform().inverted() * toDevice).inverted());
+    if (dotSprite)
+        SpriteCache::blit(painter, dotSprite->first, dotSprite->second, opacity);
+    SpriteCache::blit(painter, figureSprite, figureAt, opacity);
+    painter.restore();
+}
+
+void TopNotchBar::paintIndicatorsDirectly(
+    QPainter& painter, const QRectF& dot, const QRectF& figure, const Indicators& indicators)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     m_dot.paint(painter, dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);

@@ -6,6 +6,7 @@
 
 #include "core/MonitoredApp.h"
 #include "core/PostHogEvent.h"
+#include "diorama/SpriteCache.h"
 #include "views/LivePulseDot.h"
 
 #include <QColor>
@@ -96,10 +97,14 @@ public:
     void paintIndicators(QPainter& painter, const QRectF& bar, const Indicators& indicators);
 
 private:
+    void paintIndicatorsDirectly(
+        QPainter& painter, const QRectF& dot, const QRectF& figure, const Indicators& indicators);
     static void paintContent(
         QPainter& painter, const QRectF& bar, double centreWidth, const Content& content, double opacity);
 
     LivePulseDot m_dot;
+    // The resting dot's and the figure's poses; a few hundred kilobytes at most.
+    SpriteCache m_poses {512 * 1024};
 };
 
 } // namespace tidewick

@@ -163,6 +163,19 @@ TEST_F(PostHogSimulatorTest, LiveQueryAnswersTwentyFiveRowsInColumnOrderWithNull
         EXPECT_TRUE(answer.contains(key)) << key;
 }
 
+TEST_F(PostHogSimulatorTest, AnswersGoOutUncompressedWhateverTheClientAccepts)
+{
+    m_sim.events().add(visit(kShop, "only", kNow - 10s));
+    httplib::Client raw("127.0.0.1", m_sim.port());
+    raw.set_decompress(false);
+    const auto result = raw.Post(("/api/projects/" + std::to_string(kShop) + "/query/").c_str(),
+        httplib::Headers {{"Authorization", "Bearer " + kKey}, {"Accept-Encoding", "gzip, deflate, br"}},
+        liveEventsBody(std::nullopt), "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->has_header("Content-Encoding"));
+    EXPECT_EQ(column(json(result), 0), std::vector<std::string> {"only"});
+}
+
 TEST_F(PostHogSimulatorTest, HostFilterTravelsAsPlaceholderValue)
 {
     m_sim.events().add(visit(kShop, "shop", kNow - 3s, {{"$host", "shop.example.com"}}));
