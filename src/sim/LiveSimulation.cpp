@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -22,6 +23,7 @@ struct Showcase
 };
 
 // Enough variety to see the client at work: zones on both sides of UTC and one site per island theme.
+// The demo watches the first three.
 const std::array<Showcase, 6> kShowcase {{
     {"Harbor Shop", "shop.example.com", "UTC", 4.0},
     {"Lighthouse Docs", "docs.example.org", "Europe/Berlin", 3.0},
@@ -32,6 +34,15 @@ const std::array<Showcase, 6> kShowcase {{
 }};
 
 constexpr std::int64_t kFirstProjectId = 10001;
+constexpr double kBotShare = 0.06;
+
+// Queries look five minutes back; what no query can reach any more is forgotten, so a long run keeps a
+// small, bounded table.
+constexpr auto kActivityWindow = std::chrono::minutes(5);
+constexpr auto kKeptHistory = std::chrono::minutes(10);
+// The first visitor admitted on its own arrives at least a minute into the window, so it stays active
+// for a while and the rest of the traffic still fills most of the window later.
+constexpr auto kFreshArrival = std::chrono::minutes(4);
 
 template <typename T>
 bool readNumber(const std::string& text, T& value)
@@ -58,7 +69,12 @@ Result<LiveSimulation::Options, std::string> LiveSimulation::parseArguments(cons
             options.help = true;
             continue;
         }
-        if (name != "--port" && name != "--seed" && name != "--projects" && name != "--key")
+        if (name == "--control") {
+            options.control = true;
+            continue;
+        }
+        if (name != "--port" && name != "--seed" && name != "--projects" && name != "--key"
+            && name != "--visitors-per-minute")
             return R::failure("unknown argument: " + name);
         if (i + 1 >= arguments.size())
             return R::failure(name + " needs a value");
@@ -73,26 +89,39 @@ Result<LiveSimulation::Options, std::string> LiveSimulation::parseArguments(cons
             if (!readNumber(value, options.projects) || options.projects < 1 || options.projects > maximumProjects)
                 return R::failure("--projects needs a number from 1 to " + std::to_string(maximumProjects) + ", not \""
                     + value + "\"");
+        } else if (name == "--visitors-per-minute") {
+            double rate = 0;
+            if (!readNumber(value, rate) || !std::isfinite(rate) || rate < 0 || rate > maximumVisitorsPerMinute)
+                return R::failure("--visitors-per-minute needs a number from 0 to 600, not \"" + value + "\"");
+            options.visitorsPerMinute = rate;
         } else {
             if (value.empty() || value.find_first_of(" \t\r\n") != std::string::npos)
                 return R::failure("--key needs a value without spaces");
             options.key = value;
         }
     }
+    // The parent learns the key over the pipe; one given here would show in every process listing.
+    if (options.control && !options.key.empty())
+        return R::failure("--control makes a key of its own; leave out --key");
     return R::success(options);
 }
 
 std::string LiveSimulation::usage(const std::string& program)
 {
     return "Usage: " + program
-        + " [--port N] [--seed S] [--projects N] [--key KEY]\n"
+        + " [--port N] [--seed S] [--projects N] [--visitors-per-minute V] [--key KEY | --control]\n"
           "Serves a local stand-in for the PostHog API on 127.0.0.1 with generated live traffic.\n"
           "  --port N      port to listen on (default 0: any free port)\n"
           "  --seed S      seed of the generated traffic (default 1)\n"
           "  --projects N  number of projects, 1 to "
         + std::to_string(maximumProjects)
         + " (default 3)\n"
-          "  --key KEY     personal API key to accept (default: a random key for this run)\n";
+          "  --visitors-per-minute V\n"
+          "                new visitors per minute on every project, 0 to 600 (default: each project's own)\n"
+          "  --key KEY     personal API key to accept (default: a random key for this run)\n"
+          "  --control     for a parent program: print one JSON line (url, key, projects) once listening,\n"
+          "                then answer the commands \"admit-first-visitor\" and \"start-live-traffic\" read\n"
+          "                from standard input, one a line; no traffic until told; ends with its input\n";
 }
 
 LiveSimulation::LiveSimulation(Options options, PostHogSimulator::Clock clock)
@@ -125,25 +154,75 @@ LiveSimulation::LiveSimulation(Options options, PostHogSimulator::Clock clock)
             host = "site" + round + "." + host;
         }
         m_simulator.addProject(project);
-        m_sites.push_back(TrafficGenerator::Site {id, {host, "www." + host}, showcase.visitorsPerMinute, 0.06});
+        m_sites.push_back(TrafficGenerator::Site {
+            id, {host, "www." + host}, m_options.visitorsPerMinute.value_or(showcase.visitorsPerMinute), kBotShare});
     }
+}
+
+bool LiveSimulation::listen()
+{
+    m_traffic = std::make_unique<TrafficGenerator>(m_options.seed, m_sites, m_clock() - kActivityWindow);
+    m_live = false;
+    return m_simulator.start(m_options.port);
 }
 
 bool LiveSimulation::start()
 {
+    if (!listen())
+        return false;
+    startLiveTraffic();
+    return true;
+}
+
+void LiveSimulation::startLiveTraffic()
+{
+    if (!m_traffic)
+        return;
+    m_live = true;
+    tick();
+}
+
+bool LiveSimulation::admitFirstVisitor()
+{
+    if (!m_traffic)
+        return false;
     const TimePoint now = m_clock();
-    m_traffic = std::make_unique<TrafficGenerator>(m_options.seed, m_sites, now - std::chrono::minutes(5));
-    m_traffic->advance(m_simulator.events(), now);
-    return m_simulator.start(m_options.port);
+    if (m_traffic->position() < now - kFreshArrival) {
+        EventStore discarded;
+        m_traffic->advance(discarded, now - kFreshArrival);
+    }
+    bool admitted = hasHumanVisitor();
+    // Second by second, so the store holds that visitor's first moments and nobody else's.
+    for (TimePoint step = m_traffic->position(); step < now && !admitted;) {
+        step = std::min(now, step + std::chrono::seconds(1));
+        m_traffic->advance(m_simulator.events(), step);
+        admitted = hasHumanVisitor();
+    }
+    return admitted;
+}
+
+bool LiveSimulation::hasHumanVisitor() const
+{
+    // Bots are filtered out by the client's query, so they would not bring the panel out.
+    const auto human = [](const SimEvent& event) { return !event.properties.value("$virt_is_bot", false); };
+    return std::any_of(m_sites.begin(), m_sites.end(),
+        [&](const auto& site) { return !m_simulator.events().matching(site.projectId, human).empty(); });
+}
+
+bool LiveSimulation::needsTicks() const
+{
+    // Without visitors there is nothing to add or forget, and an idle run should not even wake up for it.
+    return m_live
+        && std::any_of(m_sites.begin(), m_sites.end(), [](const auto& site) { return site.visitorsPerMinute > 0; });
 }
 
 void LiveSimulation::tick()
 {
-    if (!m_traffic)
+    if (!m_traffic || !m_live)
         return;
     const TimePoint now = m_clock();
     m_traffic->advance(m_simulator.events(), now);
-    m_simulator.events().pruneBefore(now - std::chrono::hours(1));
+    m_simulator.events().pruneBefore(now - kKeptHistory);
 }
 
 void LiveSimulation::stop()

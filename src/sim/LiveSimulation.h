@@ -1,7 +1,9 @@
 #pragma once
 
 // The stand-in as a program runs it: a handful of projects with generated live traffic on the wall
-// clock, one personal API key, and the text that tells a developer how to reach it.
+// clock, one personal API key, and the text that tells a developer how to reach it. A parent program
+// (the demo) drives the same traffic step by step instead: an empty store at first, then the first
+// visitor on its own, then the live traffic.
 
 #include "core/Result.h"
 #include "sim/PostHogSimulator.h"
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,25 +27,46 @@ public:
         int projects = 3;
         /// Empty: a random key is made for the run.
         std::string key;
+        /// New visitors per minute on every project; none: each project's own rate; 0: nobody ever comes.
+        std::optional<double> visitorsPerMinute = std::nullopt;
+        /// Driven by a parent program over standard input and output (see StandInControl).
+        bool control = false;
         bool help = false;
     };
 
     /// The most projects one run serves.
     static constexpr int maximumProjects = 50;
+    /// The most visitors per minute one project gets.
+    static constexpr double maximumVisitorsPerMinute = 600;
 
-    /// Reads "[--port N] [--seed S] [--projects N] [--key KEY] [--help]"; a failure carries the message.
+    /// Reads "[--port N] [--seed S] [--projects N] [--visitors-per-minute V] [--key KEY | --control] [--help]";
+    /// a failure carries the message.
     static Result<Options, std::string> parseArguments(const std::vector<std::string>& arguments);
 
     /// The usage text for `program`.
     static std::string usage(const std::string& program);
 
-    /// Sets up projects, key and traffic; nothing listens before start(). An empty clock is the wall clock.
+    /// Sets up projects, key and sites; nothing listens before listen(). An empty clock is the wall clock.
     explicit LiveSimulation(Options options, PostHogSimulator::Clock clock = {});
 
-    /// Fills the last five minutes with traffic and starts serving; false when the port cannot be bound.
+    /// Starts serving with an empty store; the traffic begins five minutes before now. False when the
+    /// port cannot be bound.
+    bool listen();
+
+    /// listen() and then startLiveTraffic(), as the program does when run by hand.
     bool start();
 
-    /// Adds the traffic due up to the clock's now and forgets events older than an hour.
+    /// Brings the traffic up to now and lets tick() add the visitors that arrive from then on.
+    void startLiveTraffic();
+
+    /// Adds the events of the first human visitor of the last five minutes and nothing more; false when
+    /// the traffic brings nobody.
+    bool admitFirstVisitor();
+
+    /// Whether tick() has work to do: live traffic with visitors that may still come.
+    bool needsTicks() const;
+
+    /// Adds the live traffic due up to the clock's now and forgets events older than ten minutes.
     void tick();
 
     /// Stops serving.
@@ -53,18 +77,22 @@ public:
 
     /// The server, for its URL, its projects and its fault injection.
     PostHogSimulator& simulator() { return m_simulator; }
+    const PostHogSimulator& simulator() const { return m_simulator; }
     /// The personal API key the run accepts.
     const std::string& apiKey() const { return m_key; }
     /// The generated sites, one per project.
     const std::vector<TrafficGenerator::Site>& sites() const { return m_sites; }
 
 private:
+    bool hasHumanVisitor() const;
+
     Options m_options;
     PostHogSimulator::Clock m_clock;
     std::string m_key;
     PostHogSimulator m_simulator;
     std::vector<TrafficGenerator::Site> m_sites;
     std::unique_ptr<TrafficGenerator> m_traffic;
+    bool m_live = false;
 };
 
 } // namespace tidewick::sim

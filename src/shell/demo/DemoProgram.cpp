@@ -48,10 +48,8 @@ bool DemoProgram::prepare(QString* error)
             islands << DemoIsland {QStringLiteral("Project ") + project, project};
     } else {
         m_standIn = std::make_unique<DemoStandIn>(m_options.seed, m_options.visitorsPerMinute);
-        if (!m_standIn->start()) {
-            *error = QStringLiteral("the local PostHog stand-in cannot listen on 127.0.0.1");
+        if (!m_standIn->start(error))
             return false;
-        }
         target = m_standIn->baseUrl();
         key = m_standIn->apiKey();
         islands = m_standIn->islands();

@@ -1,143 +1,193 @@
 #include "shell/demo/DemoStandIn.h"
 
-#include "sim/PersonalApiKey.h"
-#include "sim/SimIds.h"
-#include "sim/SimProject.h"
+#include "platform/Logger.h"
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <random>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <cmath>
 
 namespace tidewick {
 
 namespace {
 
-struct Showcase
+Logger demoLog()
 {
-    std::int64_t projectId;
-    const char* name;
-    const char* host;
-    const char* timezone;
-    double visitorsPerMinute;
-};
-
-// Zones on both sides of UTC, so the client's time handling is at work too.
-constexpr std::array<Showcase, 3> kShowcase {{
-    {10001, "Harbor Shop", "shop.example.com", "UTC", 4.0},
-    {10002, "Lighthouse Docs", "docs.example.org", "Europe/Berlin", 3.0},
-    {10003, "Tidepool App", "app.example.net", "America/New_York", 2.5},
-}};
-
-// The stand-in forgets what no query can reach any more (queries look five minutes back), so a long
-// demo keeps a small, bounded table.
-constexpr auto kKeptHistory = std::chrono::minutes(10);
-constexpr auto kActivityWindow = std::chrono::minutes(5);
-constexpr auto kFreshArrival = std::chrono::minutes(4);
-
-TimePoint wallClock()
-{
-    return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    return Logger(QStringLiteral("Demo"));
 }
 
-sim::PostHogSimulator::Options standInOptions()
+// A project id is a whole JSON number; QJsonValue keeps every number as a double.
+std::optional<qint64> wholeNumber(const QJsonValue& value)
 {
-    // One client asks three questions at a time; a few workers answer them, and the demo's memory is
-    // not spent on idle threads.
-    sim::PostHogSimulator::Options options;
-    options.threads = 4;
-    return options;
-}
-
-QString freshKey()
-{
-    // Never derived from the traffic seed, so the key of one run means nothing in another.
-    std::random_device device;
-    std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    return QString::fromStdString(sim::SimIds::token("phx_", 40, random));
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < 1 || number > 9.0e15)
+        return std::nullopt;
+    return static_cast<qint64>(number);
 }
 
 } // namespace
 
 DemoStandIn::DemoStandIn(std::uint64_t seed, std::optional<double> visitorsPerMinute, QObject* parent)
     : QObject(parent)
-    , m_apiKey(freshKey())
-    , m_simulator(standInOptions())
+    , m_seed(seed)
+    , m_visitorsPerMinute(visitorsPerMinute)
+    , m_program(defaultProgram())
 {
-    m_simulator.addKey(sim::PersonalApiKey(m_apiKey.toStdString()));
-    for (const Showcase& showcase : kShowcase) {
-        m_simulator.addProject(sim::SimProject(showcase.projectId, showcase.name, showcase.timezone));
-        const std::string host = showcase.host;
-        m_sites.push_back(sim::TrafficGenerator::Site {
-            showcase.projectId, {host, "www." + host}, visitorsPerMinute.value_or(showcase.visitorsPerMinute), 0.06});
-        m_islands << DemoIsland {QString::fromLatin1(showcase.name), QString::number(showcase.projectId)};
-    }
-    m_traffic = std::make_unique<sim::TrafficGenerator>(seed, m_sites, wallClock() - kActivityWindow);
-    m_ticker.setInterval(1000);
-    connect(&m_ticker, &QTimer::timeout, this, &DemoStandIn::tick);
+    // The stand-in's complaints belong with the demo's own.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
 DemoStandIn::~DemoStandIn()
 {
-    m_simulator.stop();
+    stop();
 }
 
-bool DemoStandIn::start()
+bool DemoStandIn::stop()
 {
-    return m_simulator.start(0);
+    // An end the demo asked for is no news for the log.
+    disconnect(&m_process, &QProcess::finished, this, &DemoStandIn::stopped);
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    m_process.closeWriteChannel();
+    // A stuck stand-in is not waited for long.
+    if (m_process.waitForFinished(2000))
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    m_process.kill();
+    m_process.waitForFinished(1000);
+    return false;
 }
 
-QUrl DemoStandIn::baseUrl() const
+QString DemoStandIn::defaultProgram()
 {
-    return QUrl(QString::fromStdString(m_simulator.baseUrl()));
+    // Installed, both programs live in bin/; in a build tree each has a folder of its own.
+    const QString beside
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tidewick-posthog-sim"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QString::fromUtf8(TIDEWICK_POSTHOG_SIM_PATH);
 }
 
-QList<DemoIsland> DemoStandIn::islands() const
+bool DemoStandIn::start(QString* error)
 {
-    return m_islands;
+    if (!QFileInfo(m_program).isExecutable()) {
+        *error = QStringLiteral("the local PostHog stand-in %1 is missing (build the tidewick-posthog-sim target)")
+                     .arg(m_program);
+        return false;
+    }
+    QStringList arguments {QStringLiteral("--control"), QStringLiteral("--seed"), QString::number(m_seed)};
+    if (m_visitorsPerMinute)
+        arguments << QStringLiteral("--visitors-per-minute") << QString::number(*m_visitorsPerMinute, 'g', 17);
+    m_process.start(m_program, arguments);
+    if (!m_process.waitForStarted(answerTimeoutMs)) {
+        *error = QStringLiteral("cannot run the local PostHog stand-in %1: %2").arg(m_program, m_process.errorString());
+        return false;
+    }
+    const auto line = readLine(answerTimeoutMs);
+    if (!line) {
+        *error = QStringLiteral("the local PostHog stand-in %1").arg(stopReason());
+        return false;
+    }
+    // The line holds the key, so it never goes into a message.
+    if (!readReadyLine(*line)) {
+        *error = QStringLiteral("the local PostHog stand-in did not say where it listens");
+        return false;
+    }
+    connect(&m_process, &QProcess::finished, this, &DemoStandIn::stopped);
+    return true;
+}
+
+bool DemoStandIn::readReadyLine(const QByteArray& line)
+{
+    const QJsonObject ready = QJsonDocument::fromJson(line).object();
+    const QUrl url(ready.value(QLatin1String("url")).toString(), QUrl::StrictMode);
+    const QString key = ready.value(QLatin1String("key")).toString();
+    const QJsonArray projects = ready.value(QLatin1String("projects")).toArray();
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty() || key.isEmpty()
+        || projects.isEmpty())
+        return false;
+    QList<DemoIsland> islands;
+    for (const QJsonValue& project : projects) {
+        const auto id = wholeNumber(project[QLatin1String("id")]);
+        const QString name = project[QLatin1String("name")].toString();
+        if (!id || name.isEmpty())
+            return false;
+        islands << DemoIsland {name, QString::number(*id)};
+    }
+    m_baseUrl = url;
+    m_apiKey = key;
+    m_islands = islands;
+    return true;
 }
 
 void DemoStandIn::startLiveTraffic()
 {
-    tick();
-    // Without visitors there is nothing to add, and an idle demo should not even wake up for it.
-    const bool anyone
-        = std::any_of(m_sites.begin(), m_sites.end(), [](const auto& site) { return site.visitorsPerMinute > 0; });
-    if (anyone)
-        m_ticker.start();
+    const auto answer = request(QByteArrayLiteral("start-live-traffic"));
+    if (answer && !answer->value(QLatin1String("live")).toBool())
+        demoLog().error(QStringLiteral("The local PostHog stand-in did not start its live traffic."));
 }
 
 bool DemoStandIn::admitFirstVisitor()
 {
-    const TimePoint now = wallClock();
-    // The first minute's visitors never come: the one admitted is then at least four minutes from
-    // leaving, and the rest of the traffic still fills most of the window later.
-    if (m_traffic->position() < now - kFreshArrival) {
-        sim::EventStore discarded;
-        m_traffic->advance(discarded, now - kFreshArrival);
-    }
-    bool admitted = hasHumanVisitor();
-    for (TimePoint step = m_traffic->position(); step < now && !admitted;) {
-        step = std::min(now, step + std::chrono::seconds(1));
-        m_traffic->advance(m_simulator.events(), step);
-        admitted = hasHumanVisitor();
-    }
-    return admitted;
+    const auto answer = request(QByteArrayLiteral("admit-first-visitor"));
+    return answer && answer->value(QLatin1String("admitted")).toBool();
 }
 
-bool DemoStandIn::hasHumanVisitor() const
+std::optional<QByteArray> DemoStandIn::readLine(int timeoutMs)
 {
-    // Bots are filtered out by the client's query, so they would not bring the panel out.
-    const auto human = [](const sim::SimEvent& event) { return !event.properties.value("$virt_is_bot", false); };
-    return std::any_of(m_sites.begin(), m_sites.end(),
-        [&](const auto& site) { return !m_simulator.events().matching(site.projectId, human).empty(); });
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!m_process.canReadLine()) {
+        const auto left = static_cast<int>(deadline.remainingTime());
+        if (left <= 0 || !m_process.waitForReadyRead(left))
+            return std::nullopt;
+    }
+    return m_process.readLine().trimmed();
 }
 
-void DemoStandIn::tick()
+std::optional<QJsonObject> DemoStandIn::request(const QByteArray& command)
 {
-    const TimePoint now = wallClock();
-    m_traffic->advance(m_simulator.events(), now);
-    m_simulator.events().pruneBefore(now - kKeptHistory);
+    if (m_process.state() != QProcess::Running) {
+        demoLog().error(QStringLiteral("The local PostHog stand-in is not running, so \"%1\" goes nowhere.")
+                            .arg(QString::fromLatin1(command)));
+        return std::nullopt;
+    }
+    m_process.write(command + '\n');
+    // Each command is answered before the next one is sent, so the next line is this command's answer.
+    const auto line = readLine(answerTimeoutMs);
+    if (!line) {
+        demoLog().error(QStringLiteral("The local PostHog stand-in did not answer \"%1\": it %2.")
+                            .arg(QString::fromLatin1(command), stopReason()));
+        return std::nullopt;
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(*line).object();
+    if (answer.contains(QLatin1String("error")) || answer.isEmpty()) {
+        demoLog().error(QStringLiteral("The local PostHog stand-in refused \"%1\": %2")
+                            .arg(QString::fromLatin1(command),
+                                answer.value(QLatin1String("error")).toString(QStringLiteral("an unreadable answer"))));
+        return std::nullopt;
+    }
+    return answer;
+}
+
+QString DemoStandIn::stopReason() const
+{
+    if (m_process.state() != QProcess::NotRunning)
+        return QStringLiteral("gave no answer within %1 seconds").arg(answerTimeoutMs / 1000);
+    if (m_process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("crashed");
+    return QStringLiteral("ended with exit code %1").arg(m_process.exitCode());
+}
+
+void DemoStandIn::stopped()
+{
+    demoLog().error(
+        QStringLiteral("The local PostHog stand-in %1; the islands cannot be reached any more.").arg(stopReason()));
 }
 
 } // namespace tidewick
