@@ -1,7 +1,7 @@
 #pragma once
 
 // A Gaussian blur of an alpha mask, made of three box blurs in a row (within a few percent of a true
-// Gaussian), for the soft shadows under the stage's speech bubbles.
+// Gaussian), for soft shadows: under the stage's speech bubbles and the panel's shapes.
 
 #include <QImage>
 

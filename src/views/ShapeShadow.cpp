@@ -1,76 +1,12 @@
 #include "views/ShapeShadow.h"
 
+#include "diorama/ShadowBlur.h"
 #include "views/PaintLayer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 namespace tidewick {
-
-namespace {
-
-// Three box blurs in a row come within a few percent of a Gaussian; these are their widths.
-std::array<int, 3> boxWidths(double sigma)
-{
-    constexpr int passes = 3;
-    const double ideal = std::sqrt(12.0 * sigma * sigma / passes + 1.0);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    lower = std::max(lower, 1);
-    const int upper = lower + 2;
-    const double idealCount
-        = (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) / (-4.0 * lower - 4.0);
-    const int count = static_cast<int>(std::lround(idealCount));
-    std::array<int, 3> widths {};
-    for (int i = 0; i < passes; ++i)
-        widths[i] = i < count ? lower : upper;
-    return widths;
-}
-
-// One box pass over `length` values `stride` apart; values beyond the ends count as 0.
-void boxPass(uchar* data, int length, int stride, int radius, std::vector<int>& scratch)
-{
-    scratch.assign(static_cast<size_t>(length), 0);
-    for (int i = 0; i < length; ++i)
-        scratch[static_cast<size_t>(i)] = data[i * stride];
-    const int width = 2 * radius + 1;
-    int sum = 0;
-    for (int i = 0; i < std::min(radius, length); ++i)
-        sum += scratch[static_cast<size_t>(i)];
-    for (int i = 0; i < length; ++i) {
-        const int entering = i + radius;
-        const int leaving = i - radius - 1;
-        if (entering < length)
-            sum += scratch[static_cast<size_t>(entering)];
-        if (leaving >= 0)
-            sum -= scratch[static_cast<size_t>(leaving)];
-        data[i * stride] = static_cast<uchar>((sum + width / 2) / width);
-    }
-}
-
-void blur(QImage& alpha, double sigma)
-{
-    if (sigma <= 0.2)
-        return;
-    std::vector<int> scratch;
-    const int w = alpha.width();
-    const int h = alpha.height();
-    const qsizetype line = alpha.bytesPerLine();
-    for (int width : boxWidths(sigma)) {
-        const int radius = (width - 1) / 2;
-        if (radius <= 0)
-            continue;
-        for (int y = 0; y < h; ++y)
-            boxPass(alpha.scanLine(y), w, 1, radius, scratch);
-        for (int x = 0; x < w; ++x)
-            boxPass(alpha.bits() + x, h, static_cast<int>(line), radius, scratch);
-    }
-}
-
-} // namespace
 
 void ShapeShadow::paint(QPainter& painter, const QPainterPath& path, const QColor& color, double radius, QPointF offset)
 {
@@ -115,7 +51,7 @@ void ShapeShadow::render(const QPainterPath& path, const QColor& color, double r
         mask.translate(-bounds.topLeft());
         mask.fillPath(path, Qt::black);
     }
-    blur(alpha, sigma * density);
+    ShadowBlur::blur(alpha, sigma * density);
 
     QImage tinted(pixels, QImage::Format_ARGB32_Premultiplied);
     const QRgb premultiplied = qPremultiply(color.rgba());
