@@ -62,10 +62,10 @@ std::uint64_t area(const QRegion& region)
 
 } // namespace
 
-DemoStats::DemoStats(AppDelegate& delegate, const QObject* viewTimerOwner, int intervalSeconds, QObject* parent)
+DemoStats::DemoStats(AppDelegate& delegate, const QObject* viewTimers, int intervalSeconds, QObject* parent)
     : QObject(parent)
     , m_delegate(delegate)
-    , m_viewTimerOwner(viewTimerOwner)
+    , m_viewTimers(viewTimers)
 {
     QCoreApplication::instance()->installEventFilter(this);
     m_elapsed.start();
@@ -88,7 +88,7 @@ bool DemoStats::eventFilter(QObject* watched, QEvent* event)
         ++m_paints;
         m_paintedPixels += pixels;
         m_largestPaint = std::max(m_largestPaint, pixels);
-    } else if (type == QEvent::Timer && m_viewTimerOwner && watched->parent() == m_viewTimerOwner) {
+    } else if (type == QEvent::Timer && m_viewTimers && watched == m_viewTimers) {
         ++m_viewTimerEvents;
     }
     return false;

@@ -22,8 +22,8 @@ class DemoStats : public QObject
 
 public:
     /// Reports on the launched `delegate` every `intervalSeconds`, starting now; the views' timers are
-    /// the children of `viewTimerOwner` (their own scheduler).
-    DemoStats(AppDelegate& delegate, const QObject* viewTimerOwner, int intervalSeconds, QObject* parent = nullptr);
+    /// those of `viewTimers` (their own scheduler).
+    DemoStats(AppDelegate& delegate, const QObject* viewTimers, int intervalSeconds, QObject* parent = nullptr);
     ~DemoStats() override;
 
     /// Prints one report line now.
@@ -36,7 +36,7 @@ private:
     bool belongsToPanel(const QObject* object) const;
 
     AppDelegate& m_delegate;
-    const QObject* m_viewTimerOwner;
+    const QObject* m_viewTimers;
     QTimer m_timer;
     QElapsedTimer m_elapsed;
     std::uint64_t m_paints = 0;
