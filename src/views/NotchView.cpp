@@ -297,13 +297,16 @@ void NotchView::onFrame()
     requestFrame(t);
 }
 
-// The shape and the section move at the display's rate; the bar's small motion takes the resting pace.
+// The shape and the section move at the display's rate, the arrival cue at its own; the bar's small
+// motion takes the resting pace.
 void NotchView::requestFrame(double t)
 {
     if (!isVisible())
         return;
     if (isContainerMoving(t))
         m_frames.request();
+    else if (m_dotAttention.value(t) > 0 || m_containerAttention.value(t) > 0)
+        m_frames.request(cueFrameSeconds);
     else
         m_frames.request(restingFrameSeconds);
 }

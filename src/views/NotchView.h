@@ -76,6 +76,9 @@ public:
     /// cycle's usual count. Each frame costs a wake-up, a paint and a flush to the display, and the
     /// bar rests for as long as anyone is on the sites.
     static constexpr double restingFrameSeconds = 1.0 / 10.0;
+    /// The time between those frames while the arrival cue shows: its ring ripples outward by more
+    /// than a point a frame at the resting pace, and the cue is short and seldom.
+    static constexpr double cueFrameSeconds = 1.0 / 30.0;
 
     /// A view observing `client`, `settings` and `windowModel`, timing its animations and lists with
     /// `clock` and `scheduler`, opening links through `urlOpener`; all must outlive the view.

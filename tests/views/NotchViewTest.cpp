@@ -418,14 +418,18 @@ TEST_F(NotchViewTest, RestingPanelPaintsOnlyWhatMovesAndIdleNothingAtAll)
     EXPECT_TRUE(paints.rects.isEmpty()) << "settings changes reach an idle panel unseen";
     EXPECT_EQ(m_scheduler.pendingCount(), 0u);
 
-    m_client.ingest(events(3), false);
-    settle(8); // past the arrival cue, whose border pulses with the dot
     auto runFor = [&](double seconds) {
         for (int frame = 0; frame < std::lround(seconds * 60); ++frame) {
             m_scheduler.advanceBy(1.0 / 60.0);
             QCoreApplication::processEvents();
         }
     };
+    m_client.ingest(events(3), false);
+    settle(1);
+    paints.rects.clear();
+    runFor(1);
+    EXPECT_NEAR(paints.rects.size(), 1 / NotchView::cueFrameSeconds, 2) << "the arrival cue's ripple, smoother";
+    settle(7); // past the arrival cue, whose border pulses with the dot
     paints.rects.clear();
     runFor(1);
     EXPECT_NEAR(paints.rects.size(), 1 / NotchView::restingFrameSeconds, 1) << "the dot breathes at the resting pace";
