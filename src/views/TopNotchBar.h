@@ -103,8 +103,9 @@ private:
         QPainter& painter, const QRectF& bar, double centreWidth, const Content& content, double opacity);
 
     LivePulseDot m_dot;
-    // The resting dot's and the figure's poses; a few hundred kilobytes at most.
-    SpriteCache m_poses {512 * 1024};
+    // The resting dot's and the figure's poses: about 100 KB, and room for both colours of the dot
+    // at twice the pixel density.
+    SpriteCache m_poses {1024 * 1024};
 };
 
 } // namespace tidewick
