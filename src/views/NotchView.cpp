@@ -297,16 +297,16 @@ void NotchView::onFrame()
     requestFrame(t);
 }
 
-// The shape and the section move at the display's rate, the arrival cue at its own; the bar's small
-// motion takes the resting pace.
+// The shape and the section move at the display's rate, the cue and the words' cross-fade at their own;
+// the bar's small motion takes the resting pace.
 void NotchView::requestFrame(double t)
 {
     if (!isVisible())
         return;
     if (isContainerMoving(t))
         m_frames.request();
-    else if (m_dotAttention.value(t) > 0 || m_containerAttention.value(t) > 0)
-        m_frames.request(cueFrameSeconds);
+    else if (m_barFade.isMoving(t) || m_dotAttention.value(t) > 0 || m_containerAttention.value(t) > 0)
+        m_frames.request(transitionFrameSeconds);
     else
         m_frames.request(restingFrameSeconds);
 }

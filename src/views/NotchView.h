@@ -70,15 +70,15 @@ public:
     static constexpr double feedTimelineSeconds = 5.0;
     /// The room the diorama stage takes above what is shown below it.
     static constexpr double stageHeight = 176.0;
-    /// The time between frames while the container's shape and section rest and only the dot, the
-    /// figure, the cue's border and the bar's words move. That motion is small and slow: the glow
-    /// grows by under half a point a frame at 10 Hz and the figure's hop takes four frames, a walk
-    /// cycle's usual count. Each frame costs a wake-up, a paint and a flush to the display, and the
-    /// bar rests for as long as anyone is on the sites.
+    /// The time between frames while the container's shape and section rest and only the dot and the
+    /// figure move. That motion is small and slow: the glow grows by under half a point a frame at
+    /// 10 Hz and the figure's hop takes four frames, a walk cycle's usual count. Each frame costs a
+    /// wake-up, a paint and a flush to the display, and the bar rests as long as anyone is on the sites.
     static constexpr double restingFrameSeconds = 1.0 / 10.0;
-    /// The time between those frames while the arrival cue shows: its ring ripples outward by more
-    /// than a point a frame at the resting pace, and the cue is short and seldom.
-    static constexpr double cueFrameSeconds = 1.0 / 30.0;
+    /// The time between those frames while the arrival cue shows or the bar's words cross-fade: at the
+    /// resting pace the cue's ring would ripple outward by more than a point a frame and a fade would
+    /// show its four steps; both are short and come seldom.
+    static constexpr double transitionFrameSeconds = 1.0 / 20.0;
 
     /// A view observing `client`, `settings` and `windowModel`, timing its animations and lists with
     /// `clock` and `scheduler`, opening links through `urlOpener`; all must outlive the view.

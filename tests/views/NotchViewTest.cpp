@@ -428,7 +428,7 @@ TEST_F(NotchViewTest, RestingPanelPaintsOnlyWhatMovesAndIdleNothingAtAll)
     settle(1);
     paints.rects.clear();
     runFor(1);
-    EXPECT_NEAR(paints.rects.size(), 1 / NotchView::cueFrameSeconds, 2) << "the arrival cue's ripple, smoother";
+    EXPECT_NEAR(paints.rects.size(), 1 / NotchView::transitionFrameSeconds, 2) << "the arrival cue's ripple, smoother";
     settle(7); // past the arrival cue, whose border pulses with the dot
     paints.rects.clear();
     runFor(1);
