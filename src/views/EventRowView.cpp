@@ -1,5 +1,6 @@
 #include "views/EventRowView.h"
 
+#include "diorama/Shading.h"
 #include "views/ContinuousRoundedRect.h"
 #include "views/SymbolPainter.h"
 #include "views/TextStyle.h"
@@ -29,11 +30,6 @@ constexpr double kInspectSymbolSize = 8;
 
 const QString kSeparator = QStringLiteral("·");
 
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
-}
-
 QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
@@ -43,13 +39,13 @@ QColor withOpacity(QColor color, double opacity)
 struct Styles
 {
     Styles(const QPaintDevice* device, const QColor& accent, bool enabled)
-        : name(12, QFont::DemiBold, white(1), device)
-        , path(11, QFont::Normal, white(0.58), device, ViewFont::Design::monospaced)
+        : name(12, QFont::DemiBold, Shading::white(1), device)
+        , path(11, QFont::Normal, Shading::white(0.58), device, ViewFont::Design::monospaced)
         , island(9.5, QFont::DemiBold, accent, device)
-        , separator(ViewFont::bodyPixelSize, QFont::Normal, white(0.3), device)
-        , summary(10, QFont::Medium, white(0.48), device)
-        , time(10, QFont::Medium, white(0.45), device)
-        , inspect(10, QFont::DemiBold, enabled ? white(1) : white(0.35), device)
+        , separator(ViewFont::bodyPixelSize, QFont::Normal, Shading::white(0.3), device)
+        , summary(10, QFont::Medium, Shading::white(0.48), device)
+        , time(10, QFont::Medium, Shading::white(0.45), device)
+        , inspect(10, QFont::DemiBold, enabled ? Shading::white(1) : Shading::white(0.35), device)
     { }
     TextStyle name;
     TextStyle path;
@@ -182,7 +178,7 @@ void EventRowView::paint(QPainter& painter, const QRectF& rect) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillPath(ContinuousRoundedRect::path(at.background, 11, 11), white(0.06));
+    painter.fillPath(ContinuousRoundedRect::path(at.background, 11, 11), Shading::white(0.06));
 
     painter.fillPath(ContinuousRoundedRect::path(at.tile, 7, 7), withOpacity(m_accentColor, 0.16));
     SymbolPainter::paint(painter, m_event.symbolName(), 12, m_accentColor, at.tile);
@@ -197,7 +193,7 @@ void EventRowView::paint(QPainter& painter, const QRectF& rect) const
 
     QPainterPath capsule;
     capsule.addRoundedRect(at.inspect, at.inspect.height() / 2.0, at.inspect.height() / 2.0);
-    painter.fillPath(capsule, isInspectEnabled() ? white(0.14) : white(0.05));
+    painter.fillPath(capsule, isInspectEnabled() ? Shading::white(0.14) : Shading::white(0.05));
     const double symbolSide = SymbolPainter::side(kInspectSymbolSize);
     const double labelLeft = at.inspect.left() + kInspectHorizontalPadding;
     const double cy = at.inspect.center().y();

@@ -1,5 +1,6 @@
 #include "views/ExpandedHeader.h"
 
+#include "diorama/Shading.h"
 #include "views/SymbolPainter.h"
 #include "views/TextStyle.h"
 
@@ -21,11 +22,6 @@ constexpr double kPillSpacing = 2;
 constexpr double kGroupPadding = 2;
 constexpr double kHideSide = 20;
 constexpr double kSpacing = 6;
-
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-}
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
@@ -62,8 +58,8 @@ const Measures& measures(const QPaintDevice* device)
     static Measures cached;
     const int dpi = device ? device->logicalDpiY() : 96;
     if (cached.dpi != dpi) {
-        const TextStyle titleStyle(kTitleSize, QFont::DemiBold, white(1), device);
-        const TextStyle pillStyle(kPillTextSize, QFont::DemiBold, white(1), device);
+        const TextStyle titleStyle(kTitleSize, QFont::DemiBold, Shading::white(1), device);
+        const TextStyle pillStyle(kPillTextSize, QFont::DemiBold, Shading::white(1), device);
         cached.dpi = dpi;
         cached.titleLineHeight = titleStyle.lineHeight();
         cached.titleWidth = std::max(titleStyle.width(ExpandedHeader::title(ExpandedTab::diorama)),
@@ -133,23 +129,24 @@ void ExpandedHeader::paint(QPainter& painter, const Layout& layout, double feedA
         const double opacity = tab == ExpandedTab::feed ? feed : 1.0 - feed;
         if (opacity <= 0)
             continue;
-        const TextStyle style(kTitleSize, QFont::DemiBold, white(opacity), device);
+        const TextStyle style(kTitleSize, QFont::DemiBold, Shading::white(opacity), device);
         style.draw(painter, layout.title.left(), cy, style.elided(title(tab), layout.title.width(), Qt::ElideRight));
     }
 
-    fillCapsule(painter, layout.pillGroup, white(0.08));
+    fillCapsule(painter, layout.pillGroup, Shading::white(0.08));
     for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
         const double selected = tab == ExpandedTab::feed ? feed : 1.0 - feed;
         const QRectF pill = tab == ExpandedTab::feed ? layout.feedPill : layout.islandsPill;
-        fillCapsule(painter, pill, white(selected));
-        const TextStyle style(kPillTextSize, QFont::DemiBold, mix(white(0.68), QColor(Qt::black), selected), device);
+        fillCapsule(painter, pill, Shading::white(selected));
+        const TextStyle style(
+            kPillTextSize, QFont::DemiBold, mix(Shading::white(0.68), QColor(Qt::black), selected), device);
         style.draw(painter, pill.left() + kPillHorizontalPadding, pill.center().y(), pillTitle(tab));
     }
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(white(0.08));
+    painter.setBrush(Shading::white(0.08));
     painter.drawEllipse(layout.hideButton);
-    SymbolPainter::paint(painter, QStringLiteral("xmark"), 10, white(0.6), layout.hideButton);
+    SymbolPainter::paint(painter, QStringLiteral("xmark"), 10, Shading::white(0.6), layout.hideButton);
     painter.restore();
 }
 

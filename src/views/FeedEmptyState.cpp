@@ -1,5 +1,6 @@
 #include "views/FeedEmptyState.h"
 
+#include "diorama/Shading.h"
 #include "views/SymbolPainter.h"
 #include "views/TextStyle.h"
 
@@ -17,11 +18,6 @@ namespace {
 constexpr double kSpacing = 6;
 constexpr double kSidePadding = 20;
 constexpr double kSymbolSize = 20;
-
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
-}
 
 // Lines of `text` broken to fit `width`, each centred.
 struct Wrapped
@@ -53,8 +49,8 @@ Wrapped wrap(const QString& text, const TextStyle& style, double width, const QP
 void FeedEmptyState::paint(QPainter& painter, const QRectF& area)
 {
     const QPaintDevice* device = painter.device();
-    const TextStyle title(12, QFont::Medium, white(0.65), device);
-    const TextStyle hint(10, QFont::Normal, white(0.4), device);
+    const TextStyle title(12, QFont::Medium, Shading::white(0.65), device);
+    const TextStyle hint(10, QFont::Normal, Shading::white(0.4), device);
     const double width = std::max(0.0, area.width() - 2 * kSidePadding);
     const QString titleText = QStringLiteral("No live events yet");
     const Wrapped hintLines
@@ -68,8 +64,8 @@ void FeedEmptyState::paint(QPainter& painter, const QRectF& area)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    SymbolPainter::paint(painter, QStringLiteral("antenna.radiowaves.left.and.right"), kSymbolSize, white(0.35),
-        QRectF(cx - symbolSide / 2.0, y, symbolSide, symbolSide));
+    SymbolPainter::paint(painter, QStringLiteral("antenna.radiowaves.left.and.right"), kSymbolSize,
+        Shading::white(0.35), QRectF(cx - symbolSide / 2.0, y, symbolSide, symbolSide));
     y += symbolSide + kSpacing;
     title.draw(painter, cx - title.width(titleText) / 2.0, y + title.lineHeight() / 2.0, titleText);
     y += title.lineHeight() + kSpacing;

@@ -3,6 +3,7 @@
 #include "client/PostHogClient.h"
 #include "diorama/HoodiePalette.h"
 #include "diorama/PlazaStageView.h"
+#include "diorama/Shading.h"
 #include "notch/NotchWindowModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -39,11 +40,6 @@ constexpr double kIdleScaleX = 0.88;
 constexpr double kIdleScaleY = 0.85;
 // A wheel notch scrolls about two rows' worth of text lines, as list views commonly do.
 constexpr double kWheelStep = 40;
-
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-}
 
 int tabIndex(ExpandedTab tab)
 {
@@ -609,7 +605,7 @@ void NotchView::paintSection(QPainter& painter, double t, const QRectF& containe
     PaintLayer::paint(painter, bounds, presence, [&](QPainter& p) {
         p.save();
         p.translate(0, slide);
-        p.fillRect(layout.divider, white(0.08));
+        p.fillRect(layout.divider, Shading::white(0.08));
         const double feed = std::clamp(m_tab.value(t), 0.0, 1.0);
         ExpandedHeader::paint(p, layout.header, feed);
         PaintLayer::paint(p, layout.body, 1.0 - feed, [&](QPainter& q) { paintTab(q, ExpandedTab::diorama, layout); });
@@ -636,7 +632,7 @@ void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout
         listFor(tab).paint(painter, layout.belowStage, offset);
         return;
     }
-    const TextStyle caption(10, QFont::Normal, white(0.4), painter.device());
+    const TextStyle caption(10, QFont::Normal, Shading::white(0.4), painter.device());
     const QString text = QStringLiteral("Click any visitor on an island to inspect their session.");
     const QString shown = caption.elided(text, layout.belowStage.width(), Qt::ElideRight);
     caption.draw(painter, layout.belowStage.center().x() - caption.width(shown) / 2.0,

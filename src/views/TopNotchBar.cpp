@@ -1,7 +1,8 @@
 #include "views/TopNotchBar.h"
 
-#include "diorama/DrawingSurface.h"
 #include "core/AppAccentColor.h"
+#include "diorama/DrawingSurface.h"
+#include "diorama/Shading.h"
 #include "views/EventAccent.h"
 #include "views/MiniWalkingStickFigure.h"
 #include "views/ShortName.h"
@@ -32,11 +33,6 @@ const QRectF kRestingDotBounds(-9.5, -9.5, 19, 19);
 // The walking figure's poses: its lift of at most 1.4 points in sixteenths.
 constexpr int kFigureStepsPerPoint = 16;
 
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
-}
-
 QColor faded(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
@@ -46,10 +42,10 @@ QColor faded(QColor color, double opacity)
 struct Styles
 {
     explicit Styles(const QPaintDevice* device, double opacity = 1)
-        : count(12, QFont::DemiBold, faded(white(1), opacity), device)
-        , live(10.5, QFont::Medium, faded(white(0.62), opacity), device)
-        , waiting(11, QFont::Medium, faded(white(0.45), opacity), device)
-        , name(11, QFont::Medium, faded(white(0.9), opacity), device)
+        : count(12, QFont::DemiBold, faded(Shading::white(1), opacity), device)
+        , live(10.5, QFont::Medium, faded(Shading::white(0.62), opacity), device)
+        , waiting(11, QFont::Medium, faded(Shading::white(0.45), opacity), device)
+        , name(11, QFont::Medium, faded(Shading::white(0.9), opacity), device)
     { }
     TextStyle count;
     TextStyle live;
@@ -158,7 +154,7 @@ void TopNotchBar::paint(QPainter& painter, const QRectF& bar, double centreWidth
     }
 
     if (!hasHardwareNotch) {
-        const TextStyle mark(10, QFont::DemiBold, white(0.55), painter.device());
+        const TextStyle mark(10, QFont::DemiBold, Shading::white(0.55), painter.device());
         const QString title = QStringLiteral("Tidewick");
         const double symbolSide = SymbolPainter::side(10);
         const double width = symbolSide + 4 + mark.width(title);
