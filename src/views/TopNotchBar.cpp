@@ -12,8 +12,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <tuple>
 
@@ -176,15 +176,12 @@ void TopNotchBar::paintIndicators(QPainter& painter, const QRectF& bar, const In
         return;
     }
     const double scale = toDevice.m11();
-    const auto place = [&](QPointF anchor) {
-        const QPointF device = toDevice.map(anchor);
-        return SpriteCache::place(QPointF(device.x() / scale, device.y() / scale), scale, 0, 0);
-    };
-    std::uint64_t scaleBits = 0;
-    std::memcpy(&scaleBits, &scale, sizeof scaleBits);
     const auto pose = [&](std::uint64_t kind, int step, bool healthy, const QRectF& bounds, auto draw) {
-        const SpriteCache::Key key {{kind, static_cast<std::uint64_t>(step), healthy ? 1u : 0u, scaleBits}};
-        const SpriteCache::Placement at = place(kind == 0 ? dot.center() : figure.topLeft());
+        const SpriteCache::Key key {
+            {kind, static_cast<std::uint64_t>(step), healthy ? 1u : 0u, std::bit_cast<std::uint64_t>(scale)}};
+        // Placed in device pixels already, so at a scale of one.
+        const SpriteCache::Placement at
+            = SpriteCache::place(toDevice.map(kind == 0 ? dot.center() : figure.topLeft()), 1.0, 0, 0);
         return std::pair(
             m_poses.get(key, at, scale, bounds, [&](DrawingSurface& surface) { draw(surface.painter()); }), at);
     };
