@@ -80,66 +80,94 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setSpacing(12);
+    contentLayout->addWidget(buildAccountSection(content));
+    contentLayout->addWidget(buildBehaviorSection(content));
+    contentLayout->addStretch(1);
+    placeInScrollArea(content);
 
-    // PostHog Account.
-    auto* account = new FormSection(QStringLiteral("PostHog Account"), SettingsLabels::keyStorageFooter(), content);
+    connectControlsToStore();
+    connectModelsToControls();
+    refreshAll();
+}
+
+FormSection* GeneralTab::buildAccountSection(QWidget* parent)
+{
+    auto* account = new FormSection(QStringLiteral("PostHog Account"), SettingsLabels::keyStorageFooter(), parent);
     account->setObjectName(QStringLiteral("accountSection"));
-    QFormLayout* accountForm = account->form();
+    QFormLayout* form = account->form();
+    form->addRow(buildStatusRow(account));
+    form->addRow(QStringLiteral("Region"), buildHostRow(account));
+    form->addRow(QStringLiteral("Personal API Key"), buildKeyRow(account));
+    form->addRow(buildConnectRow(account));
+    form->addRow(buildFeedbackRow(account));
+    return account;
+}
 
-    auto* statusRow = new QWidget(account);
-    auto* statusLayout = new QHBoxLayout(statusRow);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->setSpacing(10);
-    m_statusDot = new ColorDot(8, {}, statusRow);
-    m_statusText = new ElidedLabel(statusRow);
+QWidget* GeneralTab::buildStatusRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    m_statusDot = new ColorDot(8, {}, row);
+    m_statusText = new ElidedLabel(row);
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setFont(Look::calloutFont(this));
-    m_islandCount = new QLabel(statusRow);
+    m_islandCount = new QLabel(row);
     m_islandCount->setObjectName(QStringLiteral("islandCount"));
     m_islandCount->setFont(Look::captionFont(this));
     Look::makeSecondary(m_islandCount);
-    statusLayout->addWidget(m_statusDot);
-    statusLayout->addWidget(m_statusText, 1);
-    statusLayout->addWidget(m_islandCount);
-    accountForm->addRow(statusRow);
+    layout->addWidget(m_statusDot);
+    layout->addWidget(m_statusText, 1);
+    layout->addWidget(m_islandCount);
+    return row;
+}
 
-    auto* hostRow = new QWidget(account);
-    auto* hostLayout = new QHBoxLayout(hostRow);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
+QWidget* GeneralTab::buildHostRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_hostGroup = new QButtonGroup(this);
-    m_usButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::us), hostRow);
+    m_usButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::us), row);
     m_usButton->setObjectName(QStringLiteral("hostUs"));
-    m_euButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::eu), hostRow);
+    m_euButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::eu), row);
     m_euButton->setObjectName(QStringLiteral("hostEu"));
     m_hostGroup->addButton(m_usButton, static_cast<int>(PostHogHost::us));
     m_hostGroup->addButton(m_euButton, static_cast<int>(PostHogHost::eu));
-    hostLayout->addWidget(m_usButton);
-    hostLayout->addWidget(m_euButton);
-    hostLayout->addStretch(1);
-    accountForm->addRow(QStringLiteral("Region"), hostRow);
+    layout->addWidget(m_usButton);
+    layout->addWidget(m_euButton);
+    layout->addStretch(1);
+    return row;
+}
 
-    auto* keyRow = new QWidget(account);
-    auto* keyLayout = new QHBoxLayout(keyRow);
-    keyLayout->setContentsMargins(0, 0, 0, 0);
-    keyLayout->setSpacing(8);
-    m_apiKeyField = new QLineEdit(keyRow);
+QWidget* GeneralTab::buildKeyRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    m_apiKeyField = new QLineEdit(row);
     m_apiKeyField->setObjectName(QStringLiteral("apiKeyField"));
     m_apiKeyField->setEchoMode(QLineEdit::Password);
     m_apiKeyField->setPlaceholderText(QStringLiteral("phx_…"));
     m_apiKeyField->setAccessibleName(QStringLiteral("Personal API Key"));
-    m_getKeyButton = new QPushButton(QStringLiteral("Get Key ↗"), keyRow);
+    m_getKeyButton = new QPushButton(QStringLiteral("Get Key ↗"), row);
     m_getKeyButton->setObjectName(QStringLiteral("getKeyButton"));
     m_getKeyButton->setToolTip(QStringLiteral("Open PostHog Personal API Keys (needs query:read and project:read)"));
     m_getKeyButton->setAutoDefault(false);
-    keyLayout->addWidget(m_apiKeyField, 1);
-    keyLayout->addWidget(m_getKeyButton);
-    accountForm->addRow(QStringLiteral("Personal API Key"), keyRow);
+    layout->addWidget(m_apiKeyField, 1);
+    layout->addWidget(m_getKeyButton);
+    return row;
+}
 
-    auto* connectRow = new QWidget(account);
-    auto* connectLayout = new QHBoxLayout(connectRow);
-    connectLayout->setContentsMargins(0, 0, 0, 0);
-    connectLayout->setSpacing(10);
-    m_connectButton = new QPushButton(connectRow);
+QWidget* GeneralTab::buildConnectRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    m_connectButton = new QPushButton(row);
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setAutoDefault(false);
     Look::makeProminent(m_connectButton);
@@ -155,44 +183,50 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     m_connectSpinner->setAccessibleName(QStringLiteral("Connecting"));
     m_connectSpinner->hide();
     spinnerLayout->addWidget(m_connectSpinner);
-    connectLayout->addWidget(m_connectButton);
-    connectLayout->addStretch(1);
-    accountForm->addRow(connectRow);
+    layout->addWidget(m_connectButton);
+    layout->addStretch(1);
+    return row;
+}
 
-    m_feedbackRow = new QWidget(account);
+QWidget* GeneralTab::buildFeedbackRow(QWidget* parent)
+{
+    m_feedbackRow = new QWidget(parent);
     m_feedbackRow->setObjectName(QStringLiteral("feedbackRow"));
-    auto* feedbackLayout = new QHBoxLayout(m_feedbackRow);
-    feedbackLayout->setContentsMargins(0, 0, 0, 0);
-    feedbackLayout->setSpacing(6);
+    auto* layout = new QHBoxLayout(m_feedbackRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
     m_feedbackIcon = new QLabel(m_feedbackRow);
     m_feedbackIcon->setAlignment(Qt::AlignTop);
     // Shown verbatim: error texts come from the service and may contain anything.
     m_feedbackText = new WrappingLabel(m_feedbackRow);
     m_feedbackText->setObjectName(QStringLiteral("feedbackText"));
     m_feedbackText->setFont(Look::captionFont(this));
-    feedbackLayout->addWidget(m_feedbackIcon);
-    feedbackLayout->addWidget(m_feedbackText, 1);
-    accountForm->addRow(m_feedbackRow);
-    contentLayout->addWidget(account);
+    layout->addWidget(m_feedbackIcon);
+    layout->addWidget(m_feedbackText, 1);
+    return m_feedbackRow;
+}
 
-    // Behavior.
-    auto* behavior = new FormSection(QStringLiteral("Behavior"), {}, content);
+FormSection* GeneralTab::buildBehaviorSection(QWidget* parent)
+{
+    auto* behavior = new FormSection(QStringLiteral("Behavior"), {}, parent);
     behavior->setObjectName(QStringLiteral("behaviorSection"));
-    QFormLayout* behaviorForm = behavior->form();
+    QFormLayout* form = behavior->form();
     m_launchAtLogin = new QCheckBox(QStringLiteral("Launch Tidewick at Login"), behavior);
     m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
-    behaviorForm->addRow(m_launchAtLogin);
+    form->addRow(m_launchAtLogin);
     m_pollingInterval = secondsStepper(static_cast<int>(SettingsStore::minimumPollingIntervalSeconds),
         static_cast<int>(SettingsStore::maximumPollingIntervalSeconds), 5, behavior);
     m_pollingInterval->setObjectName(QStringLiteral("pollingInterval"));
-    behaviorForm->addRow(QStringLiteral("Check every"), rightAligned(m_pollingInterval, behavior));
+    form->addRow(QStringLiteral("Check every"), rightAligned(m_pollingInterval, behavior));
     m_cooldown = secondsStepper(static_cast<int>(SettingsStore::minimumInactivityCooldownSeconds),
         static_cast<int>(SettingsStore::maximumInactivityCooldownSeconds), 10, behavior);
     m_cooldown->setObjectName(QStringLiteral("cooldown"));
-    behaviorForm->addRow(QStringLiteral("Hide notch after"), rightAligned(m_cooldown, behavior));
-    contentLayout->addWidget(behavior);
-    contentLayout->addStretch(1);
+    form->addRow(QStringLiteral("Hide notch after"), rightAligned(m_cooldown, behavior));
+    return behavior;
+}
 
+void GeneralTab::placeInScrollArea(QWidget* content)
+{
     // Fonts and languages vary; a scroll area keeps every row reachable in the fixed-size window.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -204,8 +238,10 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+}
 
-    // Controls to the store.
+void GeneralTab::connectControlsToStore()
+{
     connect(m_hostGroup, &QButtonGroup::idClicked, this, [this](int id) {
         m_settings->setHost(id == static_cast<int>(PostHogHost::eu) ? PostHogHost::eu : PostHogHost::us);
     });
@@ -221,8 +257,10 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
         [this](int seconds) { m_settings->setPollingIntervalSeconds(seconds); });
     connect(m_cooldown, &QSpinBox::valueChanged, m_settings,
         [this](int seconds) { m_settings->setInactivityCooldownSeconds(seconds); });
+}
 
-    // The store and the client to the controls.
+void GeneralTab::connectModelsToControls()
+{
     connect(m_client, &PostHogClient::connectionStatusChanged, this, &GeneralTab::refreshStatus);
     connect(m_settings, &SettingsStore::appsChanged, this, [this] {
         refreshIslandCount();
@@ -237,7 +275,10 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     connect(m_settings, &SettingsStore::inactivityCooldownSecondsChanged, this, &GeneralTab::refreshIntervals);
     connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &GeneralTab::refreshConnectButton);
     connect(m_flow, &ConnectAndImportFlow::feedbackChanged, this, &GeneralTab::refreshFeedback);
+}
 
+void GeneralTab::refreshAll()
+{
     refreshStatus();
     refreshIslandCount();
     refreshHost();

@@ -26,6 +26,7 @@ namespace tidewick {
 
 class ColorDot;
 class ElidedLabel;
+class FormSection;
 class ConnectAndImportFlow;
 class LoginItem;
 class PostHogClient;
@@ -54,6 +55,20 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Each section and row builds its controls into the members below; a new setting is a new row
+    // builder plus a line in its section, its wiring and a refresh.
+    FormSection* buildAccountSection(QWidget* parent);
+    QWidget* buildStatusRow(QWidget* parent);
+    QWidget* buildHostRow(QWidget* parent);
+    QWidget* buildKeyRow(QWidget* parent);
+    QWidget* buildConnectRow(QWidget* parent);
+    QWidget* buildFeedbackRow(QWidget* parent);
+    FormSection* buildBehaviorSection(QWidget* parent);
+    void placeInScrollArea(QWidget* content);
+    void connectControlsToStore();
+    void connectModelsToControls();
+
+    void refreshAll();
     void openKeyPage();
     void refreshStatus();
     void refreshIslandCount();
