@@ -15,7 +15,7 @@
 #include "platform/NullSleepWakeMonitor.h"
 #include "settings/SettingsStore.h"
 
-#include "client_wire/WirePrinters.h"
+#include "client/WirePrinters.h"
 
 #include <QList>
 #include <QString>

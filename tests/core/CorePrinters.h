@@ -1,6 +1,6 @@
 #pragma once
 
-// GoogleTest printers for Qt texts and the core records, so a failed comparison shows the values instead of
+// GoogleTest printers for the core records, so a failed comparison shows the values instead of
 // their bytes. Any test that compares these types can include it.
 
 #include "core/AppAccentColor.h"
@@ -15,46 +15,9 @@
 #include "core/PostHogHost.h"
 #include "core/Rect.h"
 
-#include <QByteArray>
-#include <QColor>
-#include <QDebug>
-#include <QString>
-#include <QUrl>
+#include "support/QtPrinters.h"
 
 #include <ostream>
-
-namespace tidewick::test {
-
-/// The value as QDebug writes it.
-template <typename T>
-std::string debugText(const T& value)
-{
-    QString text;
-    QDebug(&text).nospace() << value;
-    return text.toStdString();
-}
-
-} // namespace tidewick::test
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << tidewick::test::debugText(bytes);
-}
-
-inline void PrintTo(const QUrl& url, std::ostream* os)
-{
-    *os << url.toString(QUrl::FullyEncoded).toStdString();
-}
-
-inline void PrintTo(const QColor& color, std::ostream* os)
-{
-    *os << tidewick::test::debugText(color);
-}
 
 namespace tidewick {
 

@@ -1,6 +1,6 @@
 #include "settings/KeychainHelper.h"
 
-#include "KeychainPrinters.h"
+#include "settings/KeychainPrinters.h"
 #include "SecretServiceFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,20 +4,9 @@
 
 #include "settings/KeychainError.h"
 
-#include <QByteArray>
-#include <QString>
+#include "support/QtPrinters.h"
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << "bytes " << bytes.toHex(' ').toStdString();
-}
 
 namespace tidewick {
 

@@ -1,6 +1,6 @@
 #include "platform/MemorySecretBackend.h"
 
-#include "KeychainPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

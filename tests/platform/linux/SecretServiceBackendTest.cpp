@@ -1,7 +1,7 @@
 #include "platform/linux/SecretServiceBackend.h"
 #include "settings/KeychainHelper.h"
 
-#include "KeychainPrinters.h"
+#include "settings/KeychainPrinters.h"
 #include "SecretServiceFixture.h"
 
 #include <QProcess>
