@@ -11,7 +11,7 @@
 #include "BenchStage.h"
 #include "FrameComparison.h"
 
-#include "diorama/OverlayTypeface.h"
+#include "paint/Typeface.h"
 #include "diorama/PlazaFrameCache.h"
 #include "diorama/PlazaFramePainter.h"
 
@@ -41,9 +41,9 @@ TimePoint startInstant()
     return fromDateTime(QDateTime(QDate(2025, 6, 1), QTime(21, 30), Qt::UTC));
 }
 
-const OverlayTypeface& typeface()
+const Typeface& typeface()
 {
-    static const OverlayTypeface face(QStringLiteral("DejaVu Sans"));
+    static const Typeface face(QStringLiteral("DejaVu Sans"));
     return face;
 }
 

@@ -1,7 +1,7 @@
 #include "diorama/AppLandmarkTag.h"
 
-#include "diorama/ContinuousCorners.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/ContinuousCorners.h"
+#include "paint/DrawingSurface.h"
 
 #include <QPainter>
 
@@ -18,17 +18,17 @@ constexpr double badgePadX = 4.5;
 constexpr double badgePadY = 0.5;
 constexpr double borderWidth = 0.75;
 
-OverlayText badgeText(int count, const OverlayTypeface& typeface)
+TextLine badgeText(int count, const Typeface& typeface)
 {
-    return OverlayText(QString::number(count), typeface.font(8.5, QFont::Bold), Qt::black);
+    return TextLine(QString::number(count), TextStyle(typeface.font(8.5, QFont::Bold), Qt::black));
 }
 
 } // namespace
 
 AppLandmarkTag::AppLandmarkTag(
-    const QString& emoji, const QString& name, int count, const QColor& accent, const OverlayTypeface& typeface)
-    : m_emoji(emoji, typeface.font(9, QFont::Normal), Qt::white)
-    , m_name(QString(), QFont(), QColor())
+    const QString& emoji, const QString& name, int count, const QColor& accent, const Typeface& typeface)
+    : m_emoji(emoji, TextStyle(typeface.font(9, QFont::Normal), Qt::white))
+    , m_name(QString(), TextStyle(QFont(), QColor()))
     , m_accent(accent)
     , m_count(count)
 {
@@ -38,8 +38,8 @@ AppLandmarkTag::AppLandmarkTag(
     double fixed = 2 * padX + m_emoji.width() + spacing;
     if (m_badge)
         fixed += spacing + badgeWidth;
-    m_name
-        = OverlayText(name, typeface.font(9, QFont::DemiBold), Shading::white(0.92), std::max(maxWidth - fixed, 0.0));
+    m_name = TextLine(
+        name, TextStyle(typeface.font(9, QFont::DemiBold), Shading::white(0.92)), std::max(maxWidth - fixed, 0.0));
     double rowHeight = std::max(m_emoji.height(), m_name.height());
     if (m_badge)
         rowHeight = std::max(rowHeight, m_badge->height() + 2 * badgePadY);

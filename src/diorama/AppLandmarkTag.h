@@ -3,8 +3,8 @@
 // The name tag of an island on the stage: its landmark's emoji, its name and, while it has visitors, a
 // count badge in its colour, on a dark capsule whose border is strong while visited and faint otherwise.
 
-#include "diorama/OverlayText.h"
-#include "diorama/OverlayTypeface.h"
+#include "paint/TextLine.h"
+#include "paint/Typeface.h"
 
 #include <QColor>
 #include <QPointF>
@@ -25,7 +25,7 @@ public:
 
     /// Lays out the tag of an island named `name` with `count` visitors.
     AppLandmarkTag(
-        const QString& emoji, const QString& name, int count, const QColor& accent, const OverlayTypeface& typeface);
+        const QString& emoji, const QString& name, int count, const QColor& accent, const Typeface& typeface);
 
     /// The tag's size in points.
     QSizeF size() const { return m_size; }
@@ -43,9 +43,9 @@ public:
     void paint(QPainter& painter, QPointF topLeft) const;
 
 private:
-    OverlayText m_emoji;
-    OverlayText m_name;
-    std::optional<OverlayText> m_badge;
+    TextLine m_emoji;
+    TextLine m_name;
+    std::optional<TextLine> m_badge;
     QColor m_accent;
     int m_count;
     QSizeF m_size;

@@ -5,7 +5,7 @@
 // in front of or behind them. A table with visitors glows, steams and has its candle lit.
 
 #include "diorama/AppPlacement.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/SceneItem.h"
 

@@ -1,7 +1,7 @@
 #include "diorama/EmptyStateCaption.h"
 
-#include "diorama/ContinuousCorners.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/ContinuousCorners.h"
+#include "paint/DrawingSurface.h"
 
 #include <QPainter>
 
@@ -23,9 +23,9 @@ double lineWidth(double maxWidth)
 } // namespace
 
 EmptyStateCaption::EmptyStateCaption(
-    const QString& firstLine, const QString& secondLine, const OverlayTypeface& typeface, double maxWidth)
-    : m_first(firstLine, typeface.font(10.5, QFont::DemiBold), Shading::white(0.68), lineWidth(maxWidth))
-    , m_second(secondLine, typeface.font(9, QFont::Normal), Shading::white(0.4), lineWidth(maxWidth))
+    const QString& firstLine, const QString& secondLine, const Typeface& typeface, double maxWidth)
+    : m_first(firstLine, TextStyle(typeface.font(10.5, QFont::DemiBold), Shading::white(0.68)), lineWidth(maxWidth))
+    , m_second(secondLine, TextStyle(typeface.font(9, QFont::Normal), Shading::white(0.4)), lineWidth(maxWidth))
 {
     m_size = QSizeF(std::max(m_first.width(), m_second.width()) + 2 * padX,
         m_first.height() + lineGap + m_second.height() + 2 * padY);

@@ -3,8 +3,8 @@
 // The caption the stage shows while nobody visits: a bold first line saying why the scene is empty and
 // a quieter second line, centred on a dark capsule.
 
-#include "diorama/OverlayText.h"
-#include "diorama/OverlayTypeface.h"
+#include "paint/TextLine.h"
+#include "paint/Typeface.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -19,7 +19,7 @@ class EmptyStateCaption
 public:
     /// Lays out the two lines, each shortened to `maxWidth` points when given.
     EmptyStateCaption(
-        const QString& firstLine, const QString& secondLine, const OverlayTypeface& typeface, double maxWidth = -1);
+        const QString& firstLine, const QString& secondLine, const Typeface& typeface, double maxWidth = -1);
 
     /// The caption's size in points.
     QSizeF size() const { return m_size; }
@@ -28,8 +28,8 @@ public:
     void paint(QPainter& painter, QPointF topLeft) const;
 
 private:
-    OverlayText m_first;
-    OverlayText m_second;
+    TextLine m_first;
+    TextLine m_second;
     QSizeF m_size;
 };
 

@@ -6,7 +6,7 @@
 
 #include "core/AppLandmarkStyle.h"
 #include "diorama/AppPlacement.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/SceneItem.h"
 

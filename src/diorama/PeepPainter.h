@@ -4,7 +4,7 @@
 // that walks, blinks, hops and cheers according to its pose. The pieces are public so that the frame
 // cache can keep the ones that only depend on the visitor and reuse them frame after frame.
 
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/PeepPose.h"
 
 #include <QColor>

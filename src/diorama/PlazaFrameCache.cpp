@@ -3,7 +3,7 @@
 #include "core/AppAccentColor.h"
 #include "diorama/AppLandmarkTag.h"
 #include "diorama/CozyCafeScene.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/EmptyStateCaption.h"
 #include "diorama/FloatingIslandsScene.h"
 #include "diorama/HoodiePalette.h"
@@ -110,12 +110,12 @@ void copyPixels(QImage& target, const QImage& source)
 
 } // namespace
 
-PlazaFrameCache::PlazaFrameCache(OverlayTypeface typeface, qsizetype budgetBytes)
+PlazaFrameCache::PlazaFrameCache(Typeface typeface, qsizetype budgetBytes)
     : m_typeface(std::move(typeface))
     , m_sprites(budgetBytes)
 { }
 
-void PlazaFrameCache::setTypeface(const OverlayTypeface& typeface)
+void PlazaFrameCache::setTypeface(const Typeface& typeface)
 {
     if (typeface == m_typeface)
         return;

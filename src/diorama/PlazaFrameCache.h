@@ -7,10 +7,10 @@
 // again each frame.
 
 #include "core/PlazaTheme.h"
-#include "diorama/OverlayTypeface.h"
+#include "paint/Typeface.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/SceneItem.h"
-#include "diorama/SpriteCache.h"
+#include "paint/SpriteCache.h"
 
 #include <QHash>
 #include <QImage>
@@ -29,14 +29,13 @@ class PlazaFrameCache
 {
 public:
     /// A cache whose overlays use `typeface` and whose sprites stay within `budgetBytes`.
-    explicit PlazaFrameCache(
-        OverlayTypeface typeface = OverlayTypeface(), qsizetype budgetBytes = SpriteCache::defaultBudget);
+    explicit PlazaFrameCache(Typeface typeface = Typeface(), qsizetype budgetBytes = SpriteCache::defaultBudget);
 
     /// The typeface of the overlays.
-    const OverlayTypeface& typeface() const { return m_typeface; }
+    const Typeface& typeface() const { return m_typeface; }
 
     /// Changes the overlays' typeface, dropping what was laid out in the old one.
-    void setTypeface(const OverlayTypeface& typeface);
+    void setTypeface(const Typeface& typeface);
 
     /// Paints `frame` into `target` (PlazaFramePainter::pixelSize() large, premultiplied ARGB, treated as
     /// 1 pixel per unit) at `deviceScale` pixels per point.
@@ -86,7 +85,7 @@ private:
     template <typename Draw>
     static void drawInPoints(QPainter& painter, double scale, Draw&& draw);
 
-    OverlayTypeface m_typeface;
+    Typeface m_typeface;
     SpriteCache m_sprites;
     double m_spriteScale = 0;
     Backdrop m_backdrop;

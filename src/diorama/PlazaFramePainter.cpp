@@ -1,7 +1,7 @@
 #include "diorama/PlazaFramePainter.h"
 
 #include "diorama/AppLandmarkTag.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/EmptyStateCaption.h"
 #include "diorama/PlazaScene.h"
 #include "diorama/SpeechBubbleView.h"
@@ -34,8 +34,7 @@ QPointF PlazaFramePainter::overlayTopLeft(QPointF center, QSizeF overlaySize, do
     return QPointF(std::round(raw.x() * deviceScale) / deviceScale, std::round(raw.y() * deviceScale) / deviceScale);
 }
 
-void PlazaFramePainter::paint(
-    QImage& target, const PlazaFrame& frame, const OverlayTypeface& typeface, double deviceScale)
+void PlazaFramePainter::paint(QImage& target, const PlazaFrame& frame, const Typeface& typeface, double deviceScale)
 {
     target.fill(Qt::transparent);
     if (target.isNull() || deviceScale <= 0)

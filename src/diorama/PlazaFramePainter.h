@@ -3,7 +3,7 @@
 // Paints one stage frame straight from its description, every shape and text every time: the reference
 // the frame cache is measured and checked against, and the plain way to picture a frame in tests.
 
-#include "diorama/OverlayTypeface.h"
+#include "paint/Typeface.h"
 #include "diorama/PlazaFrame.h"
 
 #include <QImage>
@@ -28,7 +28,7 @@ public:
 
     /// Paints `frame` into `target` (pixelSize() large, premultiplied ARGB, treated as 1 pixel per unit) at
     /// `deviceScale` pixels per point; the stage's outside stays transparent.
-    static void paint(QImage& target, const PlazaFrame& frame, const OverlayTypeface& typeface, double deviceScale);
+    static void paint(QImage& target, const PlazaFrame& frame, const Typeface& typeface, double deviceScale);
 };
 
 } // namespace tidewick

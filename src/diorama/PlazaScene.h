@@ -3,7 +3,7 @@
 // The canvas of the stage: the scene of the frame's theme, painted step by step in the theme's order,
 // with the figures in their hoodie colours, selected and celebrating as the frame says.
 
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/SceneItem.h"
 

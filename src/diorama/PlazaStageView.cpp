@@ -64,7 +64,7 @@ void PlazaStageView::setSelectedVisitorID(const std::optional<QString>& id)
     Q_EMIT selectedVisitorIDChanged(m_selectedVisitorID);
 }
 
-void PlazaStageView::setOverlayTypeface(const OverlayTypeface& typeface)
+void PlazaStageView::setTypeface(const Typeface& typeface)
 {
     m_cache.setTypeface(typeface);
     update();

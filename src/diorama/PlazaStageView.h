@@ -8,7 +8,7 @@
 
 #include "core/MonitoredApp.h"
 #include "core/PlazaTheme.h"
-#include "diorama/OverlayTypeface.h"
+#include "paint/Typeface.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/PlazaFrameCache.h"
 #include "diorama/PlazaVisitor.h"
@@ -67,9 +67,9 @@ public:
     void setSelectedVisitorID(const std::optional<QString>& id);
 
     /// The typeface of tags, bubbles and caption (the desktop's UI font unless set).
-    const OverlayTypeface& overlayTypeface() const { return m_cache.typeface(); }
+    const Typeface& overlayTypeface() const { return m_cache.typeface(); }
     /// Sets the typeface of tags, bubbles and caption.
-    void setOverlayTypeface(const OverlayTypeface& typeface);
+    void setTypeface(const Typeface& typeface);
 
     /// What lies behind the stage when that is a solid colour (the panel's black): the stage then paints
     /// its corners with it and counts as opaque, so a new frame does not repaint the parent under it.

@@ -1,5 +1,7 @@
 #include "diorama/PlazaVisitor.h"
 
+#include "diorama/HoodiePalette.h"
+
 #include <QHash>
 #include <QTextBoundaryFinder>
 
@@ -92,6 +94,11 @@ bool PlazaVisitor::isCelebratory() const
             return true;
     }
     return false;
+}
+
+QColor PlazaVisitor::hoodieColor() const
+{
+    return HoodiePalette::colorFor(seed);
 }
 
 } // namespace tidewick

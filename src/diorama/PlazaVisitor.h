@@ -6,6 +6,7 @@
 
 #include "core/PostHogEvent.h"
 
+#include <QColor>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -35,6 +36,9 @@ struct PlazaVisitor
     /// Whether the latest event's name, lower-cased, mentions a checkout, purchase, signup, creation,
     /// download or upgrade.
     bool isCelebratory() const;
+
+    /// The visitor's hoodie colour, also the accent of its bubble and of its row under the stage.
+    QColor hoodieColor() const;
 
     bool operator==(const PlazaVisitor&) const = default;
 };

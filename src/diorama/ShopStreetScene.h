@@ -5,7 +5,7 @@
 // visitors.
 
 #include "diorama/AppPlacement.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/SceneItem.h"
 

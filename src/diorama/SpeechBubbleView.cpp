@@ -1,8 +1,8 @@
 #include "diorama/SpeechBubbleView.h"
 
-#include "diorama/ContinuousCorners.h"
-#include "diorama/DrawingSurface.h"
-#include "diorama/ShadowBlur.h"
+#include "paint/ContinuousCorners.h"
+#include "paint/DrawingSurface.h"
+#include "paint/ShadowBlur.h"
 
 #include <QPainter>
 
@@ -18,9 +18,8 @@ constexpr double borderWidth = 0.85;
 
 } // namespace
 
-SpeechBubbleView::SpeechBubbleView(
-    const QString& text, const QColor& accent, bool isSelected, const OverlayTypeface& typeface)
-    : m_text(text, typeface.font(8.5, QFont::DemiBold), Qt::white)
+SpeechBubbleView::SpeechBubbleView(const QString& text, const QColor& accent, bool isSelected, const Typeface& typeface)
+    : m_text(text, TextStyle(typeface.font(8.5, QFont::DemiBold), Qt::white))
     , m_accent(accent)
     , m_isSelected(isSelected)
 {

@@ -3,8 +3,8 @@
 // A visitor's speech bubble: one line of white text on a dark capsule with a border in the visitor's
 // colour (strong while selected) and a soft drop shadow under the whole bubble.
 
-#include "diorama/OverlayText.h"
-#include "diorama/OverlayTypeface.h"
+#include "paint/TextLine.h"
+#include "paint/Typeface.h"
 
 #include <QColor>
 #include <QImage>
@@ -27,7 +27,7 @@ public:
     static constexpr double shadowMargin = 9;
 
     /// Lays out the bubble saying `text`.
-    SpeechBubbleView(const QString& text, const QColor& accent, bool isSelected, const OverlayTypeface& typeface);
+    SpeechBubbleView(const QString& text, const QColor& accent, bool isSelected, const Typeface& typeface);
 
     /// The capsule's size in points.
     QSizeF size() const { return m_size; }
@@ -46,7 +46,7 @@ public:
     static int marginPixels(double deviceScale);
 
 private:
-    OverlayText m_text;
+    TextLine m_text;
     QColor m_accent;
     bool m_isSelected;
     QSizeF m_size;

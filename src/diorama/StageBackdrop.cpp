@@ -1,6 +1,6 @@
 #include "diorama/StageBackdrop.h"
 
-#include "diorama/ContinuousCorners.h"
+#include "paint/ContinuousCorners.h"
 #include "diorama/PlazaStageLayout.h"
 
 #include <QPainter>

@@ -4,7 +4,7 @@
 // gradient, a faint white border inside its edge, and the shape everything on the stage is clipped to.
 
 #include "core/PlazaTheme.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 
 #include <QImage>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "views/ContainerPainter.h"
 
-#include "views/ContinuousRoundedRect.h"
+#include "paint/ContinuousCorners.h"
 
 #include <QPainter>
 
@@ -8,13 +8,13 @@ namespace tidewick {
 
 QPainterPath ContainerPainter::shape(const QRectF& rect, double topRadius, double bottomRadius)
 {
-    return ContinuousRoundedRect::path(rect, topRadius, bottomRadius);
+    return ContinuousCorners::roundedRect(rect, topRadius, bottomRadius);
 }
 
 bool ContainerPainter::isWellInside(
     const QRectF& area, const QRectF& rect, double topRadius, double bottomRadius, double margin)
 {
-    return ContinuousRoundedRect::insetPath(rect, topRadius, bottomRadius, margin).contains(area);
+    return ContinuousCorners::inset(rect, topRadius, bottomRadius, margin).contains(area);
 }
 
 void ContainerPainter::paint(
@@ -62,7 +62,7 @@ void ContainerPainter::paintBorder(
         m_border = QImage(m_borderPixels.size(), QImage::Format_ARGB32_Premultiplied);
         m_border.fill(Qt::transparent);
         QPainterPath band = shape(rect, topRadius, bottomRadius);
-        band.addPath(ContinuousRoundedRect::insetPath(rect, topRadius, bottomRadius, width));
+        band.addPath(ContinuousCorners::inset(rect, topRadius, bottomRadius, width));
         band.setFillRule(Qt::OddEvenFill);
         QPainter image(&m_border);
         image.setRenderHint(QPainter::Antialiasing);

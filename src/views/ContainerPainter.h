@@ -5,7 +5,7 @@
 // pulse dot breathing), it draws no more than that part needs.
 
 #include "views/ContainerDecoration.h"
-#include "views/ShapeShadow.h"
+#include "paint/ShapeShadow.h"
 
 #include <QImage>
 #include <QPainterPath>

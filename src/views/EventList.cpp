@@ -1,7 +1,7 @@
 #include "views/EventList.h"
 
 #include "views/EventAccent.h"
-#include "views/PaintLayer.h"
+#include "paint/PaintLayer.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "views/EventRowView.h"
 
-#include "diorama/Shading.h"
-#include "views/ContinuousRoundedRect.h"
+#include "paint/Shading.h"
+#include "paint/ContinuousCorners.h"
 #include "views/SymbolPainter.h"
-#include "views/TextStyle.h"
+#include "paint/TextStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,9 +40,9 @@ struct Styles
 {
     Styles(const QPaintDevice* device, const QColor& accent, bool enabled)
         : name(12, QFont::DemiBold, Shading::white(1), device)
-        , path(11, QFont::Normal, Shading::white(0.58), device, ViewFont::Design::monospaced)
+        , path(11, QFont::Normal, Shading::white(0.58), device, Typeface::Design::monospaced)
         , island(9.5, QFont::DemiBold, accent, device)
-        , separator(ViewFont::bodyPixelSize, QFont::Normal, Shading::white(0.3), device)
+        , separator(Typeface::bodyPixelSize, QFont::Normal, Shading::white(0.3), device)
         , summary(10, QFont::Medium, Shading::white(0.48), device)
         , time(10, QFont::Medium, Shading::white(0.45), device)
         , inspect(10, QFont::DemiBold, enabled ? Shading::white(1) : Shading::white(0.35), device)
@@ -178,9 +178,9 @@ void EventRowView::paint(QPainter& painter, const QRectF& rect) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillPath(ContinuousRoundedRect::path(at.background, 11, 11), Shading::white(0.06));
+    painter.fillPath(ContinuousCorners::roundedRect(at.background, 11, 11), Shading::white(0.06));
 
-    painter.fillPath(ContinuousRoundedRect::path(at.tile, 7, 7), withOpacity(m_accentColor, 0.16));
+    painter.fillPath(ContinuousCorners::roundedRect(at.tile, 7, 7), withOpacity(m_accentColor, 0.16));
     SymbolPainter::paint(painter, m_event.symbolName(), 12, m_accentColor, at.tile);
 
     styles.name.draw(painter, at.name.left(), at.name.center().y(), at.nameText);

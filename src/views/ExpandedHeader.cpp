@@ -1,8 +1,8 @@
 #include "views/ExpandedHeader.h"
 
-#include "diorama/Shading.h"
+#include "paint/Shading.h"
 #include "views/SymbolPainter.h"
-#include "views/TextStyle.h"
+#include "paint/TextStyle.h"
 
 #include <QPaintDevice>
 #include <QPainter>

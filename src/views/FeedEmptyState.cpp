@@ -1,8 +1,8 @@
 #include "views/FeedEmptyState.h"
 
-#include "diorama/Shading.h"
+#include "paint/Shading.h"
 #include "views/SymbolPainter.h"
-#include "views/TextStyle.h"
+#include "paint/TextStyle.h"
 
 #include <QPainter>
 #include <QTextLayout>

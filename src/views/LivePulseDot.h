@@ -4,7 +4,7 @@
 // amber otherwise, with a glow that breathes, and during an arrival cue a ring that ripples outward
 // around a brighter core. It keeps no state beyond its cached shadow; all motion comes from its inputs.
 
-#include "views/ShapeShadow.h"
+#include "paint/ShapeShadow.h"
 
 #include <QColor>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "views/MiniWalkingStickFigure.h"
 
-#include "views/ContinuousRoundedRect.h"
+#include "paint/ContinuousCorners.h"
 
 #include <QPainter>
 
@@ -27,7 +27,7 @@ void MiniWalkingStickFigure::paintLifted(QPainter& painter, const QRectF& frame,
 
     // The body's outline is the same in every frame; only where it stands changes, so it is built once
     // about the figure's own origin (the middle of its base line).
-    static const QPainterPath body = ContinuousRoundedRect::path(QRectF(-3.2, -6.0, 6.4, 5.8), 2.6, 2.6);
+    static const QPainterPath body = ContinuousCorners::roundedRect(QRectF(-3.2, -6.0, 6.4, 5.8), 2.6, 2.6);
 
     painter.save();
     painter.translate(frame.left() + cx, frame.top() + base);

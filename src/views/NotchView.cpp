@@ -1,9 +1,8 @@
 #include "views/NotchView.h"
 
 #include "client/PostHogClient.h"
-#include "diorama/HoodiePalette.h"
 #include "diorama/PlazaStageView.h"
-#include "diorama/Shading.h"
+#include "paint/Shading.h"
 #include "notch/NotchWindowModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -11,11 +10,11 @@
 #include "settings/SettingsStore.h"
 #include "views/ConnectionHealth.h"
 #include "views/ContainerGeometry.h"
-#include "views/ContinuousRoundedRect.h"
+#include "paint/ContinuousCorners.h"
 #include "views/FeedEmptyState.h"
-#include "views/PaintLayer.h"
+#include "paint/PaintLayer.h"
 #include "views/PulseCurve.h"
-#include "views/TextStyle.h"
+#include "paint/TextStyle.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -349,7 +348,7 @@ QRegion NotchView::borderBand() const
     const ContainerGeometry geometry = ContainerGeometry::forState(m_model.state, m_model.geometry);
     const QRectF container = targetContainerRect();
     const double margin = ContainerDecoration::attention(0).borderWidth + 2;
-    const double corner = std::max(geometry.topRadius, geometry.bottomRadius) * (1 + ContinuousRoundedRect::smoothing);
+    const double corner = std::max(geometry.topRadius, geometry.bottomRadius) * (1 + ContinuousCorners::smoothing);
     const QRect outer = container.adjusted(-2, -2, 2, 2).toAlignedRect();
     const QRectF inner = container.adjusted(corner + margin, margin, -(corner + margin), -margin);
     if (inner.isEmpty())
@@ -417,7 +416,7 @@ EventList NotchView::listFor(ExpandedTab tab) const
             // Under the stage: the selected visitor's latest event as one row in its hoodie colour.
             const PostHogEvent& latest = visitor->latestEvent;
             return EventList(EventList::Form::feed,
-                {EventRowView(latest, m_listReferenceDate, HoodiePalette::colorFor(visitor->seed),
+                {EventRowView(latest, m_listReferenceDate, visitor->hoodieColor(),
                     latest.replayURL(m_model.host, m_model.primaryProjectId))});
         }
     }

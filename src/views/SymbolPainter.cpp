@@ -1,7 +1,7 @@
 #include "views/SymbolPainter.h"
 
 #include "platform/SymbolImages.h"
-#include "views/PaintLayer.h"
+#include "paint/PaintLayer.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,13 +1,13 @@
 #include "views/TopNotchBar.h"
 
 #include "core/AppAccentColor.h"
-#include "diorama/DrawingSurface.h"
-#include "diorama/Shading.h"
+#include "paint/DrawingSurface.h"
+#include "paint/Shading.h"
 #include "views/EventAccent.h"
 #include "views/MiniWalkingStickFigure.h"
 #include "views/ShortName.h"
 #include "views/SymbolPainter.h"
-#include "views/TextStyle.h"
+#include "paint/TextStyle.h"
 
 #include <QPainter>
 

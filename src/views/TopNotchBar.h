@@ -6,7 +6,7 @@
 
 #include "core/MonitoredApp.h"
 #include "core/PostHogEvent.h"
-#include "diorama/SpriteCache.h"
+#include "paint/SpriteCache.h"
 #include "views/LivePulseDot.h"
 
 #include <QColor>

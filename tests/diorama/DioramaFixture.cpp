@@ -1,6 +1,6 @@
 #include "DioramaFixture.h"
 
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
 
@@ -20,9 +20,9 @@ TimePoint fixedNow()
     return fromDateTime(QDateTime(QDate(2025, 6, 1), QTime(21, 30), Qt::UTC));
 }
 
-OverlayTypeface testTypeface()
+Typeface testTypeface()
 {
-    return OverlayTypeface(QStringLiteral("DejaVu Sans"));
+    return Typeface(QStringLiteral("DejaVu Sans"));
 }
 
 MonitoredApp app(const QString& id, AppAccentColor accent, AppLandmarkStyle landmark, bool enabled)

@@ -7,7 +7,7 @@
 #include "core/PlazaTheme.h"
 #include "core/PostHogEvent.h"
 #include "core/TimePoint.h"
-#include "diorama/OverlayTypeface.h"
+#include "paint/Typeface.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/PlazaVisitor.h"
 
@@ -32,7 +32,7 @@ namespace tidewick::test {
 TimePoint fixedNow();
 
 /// The typeface of every picture, so no test depends on the desktop's font.
-OverlayTypeface testTypeface();
+Typeface testTypeface();
 
 /// An island with `id` (and name "Island <id>").
 MonitoredApp app(const QString& id, AppAccentColor accent = AppAccentColor::coral,

@@ -7,7 +7,7 @@
 #include "core/AppAccentColor.h"
 #include "diorama/AppLandmarkTag.h"
 #include "diorama/CozyCafeScene.h"
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 #include "diorama/FloatingIslandsScene.h"
 #include "diorama/HoodiePalette.h"
 #include "diorama/PeepPainter.h"
@@ -16,7 +16,6 @@
 #include "diorama/ShopStreetScene.h"
 #include "diorama/SpeechBubbleView.h"
 
-#include <QFontInfo>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -403,15 +402,6 @@ TEST(BubblePicture, TheShadowFallsBelowTheBubble)
     EXPECT_GT(below, above);
     EXPECT_GT(below, 5);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
-}
-
-TEST(OverlayFont, TheDesktopsFontLeadsAndEmojiOnlyFillIn)
-{
-    // An alias such as "Sans Serif" must not let the emoji font take the text's spaces and digits.
-    const QFont font = OverlayTypeface().font(9, QFont::DemiBold);
-    EXPECT_NE(QFontInfo(font).family(), QStringLiteral("Noto Color Emoji"));
-    EXPECT_EQ(font.families().last(), QStringLiteral("Noto Color Emoji"));
-    EXPECT_EQ(QFontInfo(testTypeface().font(9, QFont::Normal)).family(), QStringLiteral("DejaVu Sans"));
 }
 
 } // namespace

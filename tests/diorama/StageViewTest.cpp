@@ -25,7 +25,7 @@ protected:
         , view(&clock, &scheduler)
     {
         view.resize(372, 176);
-        view.setOverlayTypeface(testTypeface());
+        view.setTypeface(testTypeface());
         view.setApps({app(QStringLiteral("a")), app(QStringLiteral("b"))});
         view.setVisitors({visitor(QStringLiteral("a:one"), QStringLiteral("a"), 11, 40),
             visitor(QStringLiteral("b:two"), QStringLiteral("b"), 12, 40)});

@@ -6,7 +6,6 @@
 #include "platform/SymbolImages.h"
 #include "views/ContainerGeometry.h"
 #include "views/ContainerPainter.h"
-#include "views/ContinuousRoundedRect.h"
 #include "views/EventRowView.h"
 #include "views/LivePulseDot.h"
 #include "views/MiniWalkingStickFigure.h"
@@ -95,34 +94,6 @@ TEST(ContainerPainter, ShadowFallsAroundTheShapeOnly)
     EXPECT_LT(below.alpha(), 0.28 * 255);
     EXPECT_EQ(below.red(), 0);
     EXPECT_EQ(pixelAt(image, QPointF(rect.center().x(), rect.bottom() + 40)).alpha(), 0);
-}
-
-TEST(ContinuousRoundedRect, CornersEaseInEarlierThanCircularOnesAndBecomeCapsules)
-{
-    const QRectF rect(0, 0, 200, 100);
-    const QPainterPath continuous = ContinuousRoundedRect::path(rect, 22, 22);
-    QPainterPath circular;
-    circular.addRoundedRect(rect, 22, 22);
-    // Just inside the top edge where a circular corner starts, the continuous corner has already begun
-    // to curve away; on the diagonal both pass through the same point.
-    const QPointF nearEdge(200 - 22, 0.1);
-    EXPECT_TRUE(circular.contains(nearEdge));
-    EXPECT_FALSE(continuous.contains(nearEdge));
-    EXPECT_TRUE(continuous.contains(QPointF(100, 0.1)));
-    const double diagonal = 22 * (1 - std::sqrt(0.5));
-    EXPECT_TRUE(continuous.contains(QPointF(200 - diagonal - 0.05, diagonal + 0.05)));
-    EXPECT_FALSE(continuous.contains(QPointF(200 - diagonal + 0.05, diagonal - 0.05)));
-
-    // A radius of half the height leaves round ends, not pinched ones.
-    const QPainterPath capsule = ContinuousRoundedRect::path(QRectF(0, 0, 100, 34), 17, 17);
-    EXPECT_TRUE(capsule.contains(QPointF(0.3, 17)));
-    EXPECT_FALSE(capsule.contains(QPointF(3, 3)));
-    EXPECT_TRUE(capsule.contains(QPointF(17, 0.3)));
-    EXPECT_LE(capsule.boundingRect().width(), 100.0001);
-
-    EXPECT_TRUE(ContinuousRoundedRect::path(QRectF(), 10, 10).isEmpty());
-    const QPainterPath oversized = ContinuousRoundedRect::path(QRectF(0, 0, 20, 10), 50, 50);
-    EXPECT_TRUE(QRectF(0, 0, 20, 10).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(oversized.boundingRect()));
 }
 
 TEST(LivePulseDot, StaticDotHasSevenPointCoreOverNinePointGlow)

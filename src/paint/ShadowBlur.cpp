@@ -1,4 +1,4 @@
-#include "diorama/ShadowBlur.h"
+#include "paint/ShadowBlur.h"
 
 #include <algorithm>
 #include <array>

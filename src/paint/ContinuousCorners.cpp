@@ -1,4 +1,4 @@
-#include "views/ContinuousRoundedRect.h"
+#include "paint/ContinuousCorners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,7 @@ Corner cornerFor(double radius, double budget)
     if (radius <= 0)
         return corner;
     // Shrinking the easing before the radius keeps a large corner round rather than pinched.
-    const double ease = std::clamp(std::min(ContinuousRoundedRect::smoothing, budget / radius - 1.0), 0.0, 1.0);
+    const double ease = std::clamp(std::min(ContinuousCorners::smoothing, budget / radius - 1.0), 0.0, 1.0);
     corner.radius = radius;
     corner.reach = (1.0 + ease) * radius;
     corner.arcDegrees = 90.0 * (1.0 - ease);
@@ -100,7 +100,7 @@ std::pair<Corner, Corner> cornersFor(const QRectF& r, double topRadius, double b
 
 } // namespace
 
-QPainterPath ContinuousRoundedRect::path(const QRectF& rect, double topRadius, double bottomRadius)
+QPainterPath ContinuousCorners::roundedRect(const QRectF& rect, double topRadius, double bottomRadius)
 {
     QPainterPath path;
     const QRectF r = rect.normalized();
@@ -122,10 +122,16 @@ QPainterPath ContinuousRoundedRect::path(const QRectF& rect, double topRadius, d
     return path;
 }
 
-QPainterPath ContinuousRoundedRect::insetPath(const QRectF& rect, double topRadius, double bottomRadius, double inset)
+QPainterPath ContinuousCorners::inset(const QRectF& rect, double topRadius, double bottomRadius, double inset)
 {
-    return path(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, topRadius - inset),
+    return roundedRect(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, topRadius - inset),
         std::max(0.0, bottomRadius - inset));
+}
+
+QPainterPath ContinuousCorners::capsule(const QRectF& rect)
+{
+    const double radius = std::min(rect.width(), rect.height()) / 2.0;
+    return roundedRect(rect, radius, radius);
 }
 
 } // namespace tidewick

@@ -1,4 +1,4 @@
-#include "views/PaintLayer.h"
+#include "paint/PaintLayer.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 
-#include "diorama/ContinuousCorners.h"
+#include "paint/ContinuousCorners.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,4 +1,4 @@
-#include "diorama/Shading.h"
+#include "paint/Shading.h"
 
 #include <QLinearGradient>
 #include <QRadialGradient>

@@ -1,6 +1,6 @@
-#include "diorama/SpriteCache.h"
+#include "paint/SpriteCache.h"
 
-#include "diorama/DrawingSurface.h"
+#include "paint/DrawingSurface.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "views/ShapeShadow.h"
+#include "paint/ShapeShadow.h"
 
-#include "diorama/ShadowBlur.h"
-#include "views/PaintLayer.h"
+#include "paint/ShadowBlur.h"
+#include "paint/PaintLayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-// What a path is filled or stroked with on the diorama's canvas: a solid colour, or a two-or-more-stop
+// What a path is filled or stroked with, on the stage or the panel: a solid colour, or a two-or-more-stop
 // linear or radial gradient that is clamped beyond its ends.
 
 #include <QBrush>

@@ -1,9 +1,9 @@
 #pragma once
 
-// One style of text in the notch views (font, colour, and the metrics on the device it is drawn on),
-// with the few ways the views draw a single line.
+// One style of text (font, colour, and the metrics on the device it is drawn on), with the few ways a
+// single line is measured, shortened and drawn: the panel's texts and the stage's overlays alike.
 
-#include "views/ViewFont.h"
+#include "paint/Typeface.h"
 
 #include <QColor>
 #include <QFont>
@@ -18,9 +18,12 @@ namespace tidewick {
 class TextStyle
 {
 public:
-    /// Text of `pixelSize` logical pixels and `weight` in `color`, measured for `device`.
+    /// `font` in `color`, measured for `device` (null: a 96 DPI device, as the stage's overlay images are).
+    TextStyle(const QFont& font, const QColor& color, const QPaintDevice* device = nullptr);
+
+    /// The desktop's typeface at `pixelSize` logical pixels and `weight` in `color`, measured for `device`.
     TextStyle(double pixelSize, QFont::Weight weight, const QColor& color, const QPaintDevice* device,
-        ViewFont::Design design = ViewFont::Design::standard);
+        Typeface::Design design = Typeface::Design::standard);
 
     /// The font.
     const QFont& font() const { return m_font; }
@@ -32,7 +35,7 @@ public:
     /// The height of one line: ascent plus descent.
     double lineHeight() const;
     /// `text` shortened with "…" at `mode` to fit `width`; empty when not even the ellipsis fits.
-    QString elided(const QString& text, double width, Qt::TextElideMode mode) const;
+    QString elided(const QString& text, double width, Qt::TextElideMode mode = Qt::ElideRight) const;
 
     /// Draws `text` on one line starting at `x`, its line box centred on `centreY`.
     void draw(QPainter& painter, double x, double centreY, const QString& text) const;

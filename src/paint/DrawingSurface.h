@@ -1,10 +1,10 @@
 #pragma once
 
-// The diorama's canvas: the few path and painting operations its scenes use, over a QPainter. Points
-// are stage points (origin top left, y down); later operations cover earlier ones; colours blend in
-// gamma-encoded sRGB, as QPainter does.
+// The stage's canvas: the few path and painting operations its scenes (and the panel's sprites) use,
+// over a QPainter. Points are stage points (origin top left, y down); later operations cover earlier
+// ones; colours blend in gamma-encoded sRGB, as QPainter does.
 
-#include "diorama/Shading.h"
+#include "paint/Shading.h"
 
 #include <QPainterPath>
 #include <QPointF>

@@ -1,14 +1,30 @@
-#include "views/TextStyle.h"
+#include "paint/TextStyle.h"
 
+#include <QImage>
 #include <QPainter>
 
 namespace tidewick {
 
-TextStyle::TextStyle(
-    double pixelSize, QFont::Weight weight, const QColor& color, const QPaintDevice* device, ViewFont::Design design)
-    : m_font(ViewFont::font(pixelSize, weight, device, design))
+namespace {
+
+// Metrics as a 96 dpi image sees them, whatever the screen's dpi.
+const QPaintDevice* metricsDevice(const QPaintDevice* device)
+{
+    static const QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    return device ? device : &image;
+}
+
+} // namespace
+
+TextStyle::TextStyle(const QFont& font, const QColor& color, const QPaintDevice* device)
+    : m_font(font)
     , m_color(color)
-    , m_metrics(m_font, device)
+    , m_metrics(m_font, metricsDevice(device))
+{ }
+
+TextStyle::TextStyle(
+    double pixelSize, QFont::Weight weight, const QColor& color, const QPaintDevice* device, Typeface::Design design)
+    : TextStyle(Typeface().font(pixelSize, weight, device, design), color, device)
 { }
 
 double TextStyle::width(const QString& text) const
