@@ -2,9 +2,9 @@
 
 #include "platform/FloatingPanel.h"
 
+#include "platform/linux/X11Connection.h"
+
 #include <QByteArray>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -22,10 +22,9 @@ Qt::WindowFlags FloatingPanel::windowFlags()
 
 bool FloatingPanel::canBeTransparent()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t* connection = qtX11Connection();
+    if (!connection)
         return true; // not X11: the platform composites on its own
-    xcb_connection_t* connection = x11->connection();
     // A compositing manager owns the selection _NET_WM_CM_S<n> of the screen it composites.
     const int screenCount = xcb_setup_roots_length(xcb_get_setup(connection));
     for (int screen = 0; screen < screenCount; ++screen) {

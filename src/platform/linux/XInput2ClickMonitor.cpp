@@ -1,8 +1,9 @@
 #include "platform/linux/XInput2ClickMonitor.h"
 
+#include "platform/NullOutsideClickMonitor.h"
+#include "platform/linux/X11Connection.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -21,16 +22,17 @@ constexpr quint32 rightButton = 3;
 
 std::unique_ptr<OutsideClickMonitor> createOutsideClickMonitor()
 {
+    if (!qtX11Connection())
+        return std::make_unique<NullOutsideClickMonitor>();
     return std::make_unique<XInput2ClickMonitor>();
 }
 
 XInput2ClickMonitor::XInput2ClickMonitor(QObject* parent)
     : OutsideClickMonitor(parent)
+    , m_connection(qtX11Connection())
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    if (!m_connection)
         return;
-    m_connection = x11->connection();
     // Qt's connection talks to the screen named in DISPLAY; raw events are selected on its root.
     int screen = 0;
     char* host = nullptr;

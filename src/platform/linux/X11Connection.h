@@ -1,0 +1,14 @@
+#pragma once
+
+// Qt's own connection to the X server, for the services that only exist on X11. Under any other
+// platform plugin (Wayland, offscreen, VNC…) there is none, and those services take their do-nothing
+// form instead of talking to a connection that is not there.
+
+struct xcb_connection_t;
+
+namespace tidewick {
+
+/// Qt's xcb connection, or null when the application does not run on the xcb platform.
+xcb_connection_t* qtX11Connection();
+
+} // namespace tidewick
