@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPointF>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -92,6 +94,15 @@ int main(int argc, char** argv)
         return new SettingsView(&settings, &client, &urlOpener, nullptr);
     });
     demo.setTabSwitcher([&](const QString& tab) { clickTabPill(view, tab); });
+    demo.setFeedPillLocator([&]() -> std::optional<QPoint> {
+        if (!view || !view->isVisible())
+            return std::nullopt;
+        const QRectF pill = view->controlRect(NotchView::Control::feedPill);
+        if (pill.isEmpty())
+            return std::nullopt;
+        // Qt's global positions are in points; a pointer moved from outside goes by the screen's pixels.
+        return (QPointF(view->mapToGlobal(pill.center())) * view->devicePixelRatioF()).toPoint();
+    });
     QObject::connect(&demo, &DemoProgram::finished, &application, &QCoreApplication::exit);
 
     demo.launch();

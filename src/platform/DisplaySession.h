@@ -18,4 +18,8 @@ void preferDirectImageTransfer();
 /// Both of the above, as the programs start; returns whether the program runs through XWayland.
 bool prepareDisplayConnection();
 
+/// Returns once the display server has handled every request the program sent before the call (the
+/// pixels of the last flushed frame included). A round trip: for measurements, not for painting.
+void waitForDisplayServer();
+
 } // namespace tidewick

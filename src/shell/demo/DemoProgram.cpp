@@ -82,11 +82,17 @@ void DemoProgram::setTabSwitcher(ScreenshotTour::TabSwitcher switcher)
     m_switchTab = std::move(switcher);
 }
 
+void DemoProgram::setFeedPillLocator(DemoStats::ControlLocator locator)
+{
+    m_feedPill = std::move(locator);
+}
+
 void DemoProgram::launch()
 {
     m_delegate->applicationDidFinishLaunching();
     if (m_options.statsIntervalSeconds > 0)
-        m_stats = std::make_unique<DemoStats>(*m_delegate, m_viewScheduler.get(), m_options.statsIntervalSeconds);
+        m_stats = std::make_unique<DemoStats>(
+            *m_delegate, m_viewScheduler.get(), m_options.statsIntervalSeconds, m_feedPill);
 
     if (!m_options.screenshotsDir.isEmpty()) {
         // The walk brings the visitors in itself, the first one on its own.

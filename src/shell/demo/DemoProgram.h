@@ -9,6 +9,7 @@
 #include "shell/AppServices.h"
 #include "shell/SystemServices.h"
 #include "shell/demo/DemoOptions.h"
+#include "shell/demo/DemoStats.h"
 #include "shell/demo/ScreenshotTour.h"
 
 #include <QObject>
@@ -19,7 +20,6 @@
 namespace tidewick {
 
 class DemoStandIn;
-class DemoStats;
 class QtScheduler;
 
 class DemoProgram : public QObject
@@ -45,6 +45,9 @@ public:
     /// How the screenshot walk switches the expanded panel's tab.
     void setTabSwitcher(ScreenshotTour::TabSwitcher switcher);
 
+    /// Where the cost reports say the feed tab's pill is, for the benchmark's clicks.
+    void setFeedPillLocator(DemoStats::ControlLocator locator);
+
     /// Launches the program, then starts the traffic, the walk and the reports as the options say.
     void launch();
 
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<DemoStandIn> m_standIn;
     std::unique_ptr<AppDelegate> m_delegate;
     ScreenshotTour::TabSwitcher m_switchTab;
+    DemoStats::ControlLocator m_feedPill;
     std::unique_ptr<ScreenshotTour> m_tour;
     std::unique_ptr<DemoStats> m_stats;
 };
