@@ -191,25 +191,24 @@ FloatingIslandsScene::Firefly FloatingIslandsScene::firefly(const AppPlacement& 
     return Firefly {centre, 0.25 + 0.45 * (0.5 + 0.5 * std::sin(theta + 3.2 * time))};
 }
 
-QColor FloatingIslandsScene::fireflyHaloColor()
+void FloatingIslandsScene::drawFireflyHalo(DrawingSurface& surface, QPointF center, double opacity)
 {
-    return Shading::rgb(1.0, 0.92, 0.52);
+    surface.fillEllipse(
+        QRectF(center.x() - 3.5, center.y() - 3.5, 7, 7), Shading::withOpacity(Shading::rgb(1.0, 0.92, 0.52), opacity));
 }
 
-QColor FloatingIslandsScene::fireflyCoreColor()
+void FloatingIslandsScene::drawFireflyCore(DrawingSurface& surface, QPointF center, double opacity)
 {
-    return Shading::rgb(1.0, 0.95, 0.65);
+    surface.fillEllipse(QRectF(center.x() - 1.1, center.y() - 1.1, 2.2, 2.2),
+        Shading::withOpacity(Shading::rgb(1.0, 0.95, 0.65), opacity));
 }
 
 void FloatingIslandsScene::drawIslandFireflies(DrawingSurface& surface, const AppPlacement& slot, double time)
 {
     for (int k = 0; k < 4; ++k) {
         const Firefly f = firefly(slot, k, time);
-        const QPointF c = f.center;
-        surface.fillEllipse(
-            QRectF(c.x() - 3.5, c.y() - 3.5, 7, 7), Shading::withOpacity(fireflyHaloColor(), 0.4 * f.glow));
-        surface.fillEllipse(
-            QRectF(c.x() - 1.1, c.y() - 1.1, 2.2, 2.2), Shading::withOpacity(fireflyCoreColor(), f.glow));
+        drawFireflyHalo(surface, f.center, 0.4 * f.glow);
+        drawFireflyCore(surface, f.center, f.glow);
     }
 }
 

@@ -121,11 +121,11 @@ public:
     /// Firefly `k` (0…3) of a placement at `time`.
     static Firefly firefly(const AppPlacement& slot, int k, double time);
 
-    /// The colour of a firefly's halo, before its opacity.
-    static QColor fireflyHaloColor();
+    /// Paints a firefly's halo around `center` at `opacity`.
+    static void drawFireflyHalo(DrawingSurface& surface, QPointF center, double opacity = 1);
 
-    /// The colour of a firefly's core, before its opacity.
-    static QColor fireflyCoreColor();
+    /// Paints a firefly's core at `center` at `opacity`.
+    static void drawFireflyCore(DrawingSurface& surface, QPointF center, double opacity = 1);
 };
 
 } // namespace tidewick

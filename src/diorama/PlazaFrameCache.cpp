@@ -291,7 +291,6 @@ void PlazaFrameCache::paintStars(QPainter& painter, const PlazaFrame& frame, dou
         const QRectF rect = FloatingIslandsScene::starRect(frame.size, i);
         const auto at = SpriteCache::place(rect.topLeft(), scale, exact, exact);
         const auto& sprite = m_sprites.get(key(Piece::star, bits(rect.width()), bits(rect.height())), at, scale,
-            QRectF(QPointF(0, 0), rect.size()),
             [&](DrawingSurface& s) { s.fillEllipse(QRectF(QPointF(0, 0), rect.size()), Qt::white); });
         SpriteCache::blit(painter, sprite, at, FloatingIslandsScene::starOpacity(i, frame.time));
     }
@@ -300,11 +299,9 @@ void PlazaFrameCache::paintStars(QPainter& painter, const PlazaFrame& frame, dou
 void PlazaFrameCache::paintClouds(QPainter& painter, const PlazaFrame& frame, double scale)
 {
     for (int i = 0; i < static_cast<int>(FloatingIslandsScene::clouds().size()); ++i) {
-        const double k = FloatingIslandsScene::clouds()[static_cast<std::size_t>(i)].scale;
         const auto at
             = SpriteCache::place(FloatingIslandsScene::cloudCenter(frame.size, i, frame.time), scale, steps, exact);
         const auto& sprite = m_sprites.get(key(Piece::cloud, static_cast<std::uint64_t>(i)), at, scale,
-            QRectF(-14 * k, -8 * k, 28 * k, 13 * k),
             [&](DrawingSurface& s) { FloatingIslandsScene::drawCloud(s, i, QPointF(0, 0)); });
         SpriteCache::blit(painter, sprite, at);
     }
@@ -314,16 +311,10 @@ void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, in
 {
     const AppPlacement& slot = frame.placements[index];
     const double R = FloatingIslandsScene::halfWidth(slot);
-    const double D = 0.44 * R;
     // Everything but the pebbles, the pennant and the landmark glow moves only with the bob.
     const auto at = SpriteCache::place(slot.anchor, scale, exact, steps);
     const AppPlacement still = atOrigin(slot);
-    // Up to the glow, the tree top, the grass rim's mitred tip and the landmark's roof; down to the glow
-    // and the rock's point.
-    const double above = std::max({0.65 * D, 0.26 * D + 22.5, D + 1, 0.34 * D + 19}) + 1;
-    const double below = std::max(1.75 * D, D + 27) + 1;
-    const QRectF bounds(-R - 2, -above, 2 * R + 4, above + below);
-    const auto& island = m_sprites.get(key(Piece::islandStill, bits(R), islandLook(slot)), at, scale, bounds,
+    const auto& island = m_sprites.get(key(Piece::islandStill, bits(R), islandLook(slot)), at, scale,
         [&](DrawingSurface& s) { FloatingIslandsScene::drawIslandStill(s, still); });
     SpriteCache::blit(painter, island, at);
 
@@ -333,7 +324,7 @@ void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, in
         const auto pebbleAt = SpriteCache::place(rect.topLeft(), scale, steps, steps);
         const QRectF local(QPointF(0, 0), rect.size());
         const auto& sprite = m_sprites.get(key(Piece::pebble, static_cast<std::uint64_t>(pebble)), pebbleAt, scale,
-            local, [&](DrawingSurface& s) { s.fillEllipse(local, FloatingIslandsScene::pebbleColor(pebble)); });
+            [&](DrawingSurface& s) { s.fillEllipse(local, FloatingIslandsScene::pebbleColor(pebble)); });
         SpriteCache::blit(painter, sprite, pebbleAt);
     }
 
@@ -348,7 +339,7 @@ void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, in
         const auto glowAt = SpriteCache::place(rect.topLeft(), scale, exact, steps);
         const QColor shadow = roofShadow(slot.app.accent);
         const QRectF local(QPointF(0, 0), rect.size());
-        const auto& sprite = m_sprites.get(key(Piece::landmarkGlow, colorBits(shadow)), glowAt, scale, local,
+        const auto& sprite = m_sprites.get(key(Piece::landmarkGlow, colorBits(shadow)), glowAt, scale,
             [&](DrawingSurface& s) { s.fillEllipse(local, shadow); });
         SpriteCache::blit(painter, sprite, glowAt, FloatingIslandsScene::landmarkGlowOpacity(frame.time));
     }
@@ -360,15 +351,11 @@ void PlazaFrameCache::paintFireflies(QPainter& painter, const PlazaFrame& frame,
     for (int k = 0; k < 4; ++k) {
         const auto fly = FloatingIslandsScene::firefly(slot, k, frame.time);
         const auto at = SpriteCache::place(fly.center, scale, steps, steps);
-        const auto& halo
-            = m_sprites.get(key(Piece::fireflyHalo), at, scale, QRectF(-3.5, -3.5, 7, 7), [](DrawingSurface& s) {
-                  s.fillEllipse(QRectF(-3.5, -3.5, 7, 7), FloatingIslandsScene::fireflyHaloColor());
-              });
+        const auto& halo = m_sprites.get(key(Piece::fireflyHalo), at, scale,
+            [](DrawingSurface& s) { FloatingIslandsScene::drawFireflyHalo(s, QPointF(0, 0)); });
         SpriteCache::blit(painter, halo, at, 0.4 * fly.glow);
-        const auto& core
-            = m_sprites.get(key(Piece::fireflyCore), at, scale, QRectF(-1.1, -1.1, 2.2, 2.2), [](DrawingSurface& s) {
-                  s.fillEllipse(QRectF(-1.1, -1.1, 2.2, 2.2), FloatingIslandsScene::fireflyCoreColor());
-              });
+        const auto& core = m_sprites.get(key(Piece::fireflyCore), at, scale,
+            [](DrawingSurface& s) { FloatingIslandsScene::drawFireflyCore(s, QPointF(0, 0)); });
         SpriteCache::blit(painter, core, at, fly.glow);
     }
 }
@@ -379,12 +366,12 @@ void PlazaFrameCache::paintShop(QPainter& painter, const PlazaFrame& frame, int 
     const AppPlacement still = atOrigin(slot);
     const auto at = SpriteCache::place(slot.anchor, scale, exact, exact);
     if (slot.isLit()) {
-        const auto& glow = m_sprites.get(key(Piece::shopGlow), at, scale, QRectF(-44, 8, 88, 34),
-            [&](DrawingSurface& s) { ShopStreetScene::drawShopGlow(s, still); });
+        const auto& glow = m_sprites.get(
+            key(Piece::shopGlow), at, scale, [&](DrawingSurface& s) { ShopStreetScene::drawShopGlow(s, still); });
         SpriteCache::blit(painter, glow, at);
         drawInPoints(painter, scale, [&](DrawingSurface& s) { ShopStreetScene::drawSmoke(s, slot, frame.time); });
     }
-    const auto& body = m_sprites.get(key(Piece::shopBody, islandLook(slot)), at, scale, QRectF(-33, -25, 66, 50),
+    const auto& body = m_sprites.get(key(Piece::shopBody, islandLook(slot)), at, scale,
         [&](DrawingSurface& s) { ShopStreetScene::drawShopBody(s, still); });
     SpriteCache::blit(painter, body, at);
 }
@@ -394,7 +381,7 @@ void PlazaFrameCache::paintTable(QPainter& painter, const PlazaFrame& frame, int
     const AppPlacement& slot = frame.placements[index];
     const AppPlacement still = atOrigin(slot);
     const auto at = SpriteCache::place(slot.anchor, scale, exact, exact);
-    const auto& table = m_sprites.get(key(Piece::tableStill, islandLook(slot)), at, scale, QRectF(-38, -22, 76, 42),
+    const auto& table = m_sprites.get(key(Piece::tableStill, islandLook(slot)), at, scale,
         [&](DrawingSurface& s) { CozyCafeScene::drawTableStill(s, still); });
     SpriteCache::blit(painter, table, at);
     if (!slot.isLit())
@@ -405,7 +392,7 @@ void PlazaFrameCache::paintTable(QPainter& painter, const PlazaFrame& frame, int
         const auto steamAt = SpriteCache::place(rect.topLeft(), scale, steps, steps);
         const QRectF local(QPointF(0, 0), rect.size());
         const auto& sprite = m_sprites.get(
-            key(Piece::steam), steamAt, scale, local, [&](DrawingSurface& s) { s.fillEllipse(local, Qt::white); });
+            key(Piece::steam), steamAt, scale, [&](DrawingSurface& s) { s.fillEllipse(local, Qt::white); });
         SpriteCache::blit(painter, sprite, steamAt, CozyCafeScene::steamOpacity(offset, frame.time));
     }
 }
@@ -422,8 +409,8 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
 
     if (pose.hopOffset == 0) {
         const auto at = SpriteCache::place(feet, scale, steps, steps);
-        const auto& shadow = m_sprites.get(key(Piece::shadow), at, scale, QRectF(-6, -2.4, 12, 4.8),
-            [](DrawingSurface& s) { PeepPainter::drawShadow(s, QPointF(0, 0), 0); });
+        const auto& shadow = m_sprites.get(
+            key(Piece::shadow), at, scale, [](DrawingSurface& s) { PeepPainter::drawShadow(s, QPointF(0, 0), 0); });
         SpriteCache::blit(painter, shadow, at);
     }
     if (pose.hopOffset != 0) {
@@ -431,17 +418,16 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
     }
     if (selected) {
         const auto at = SpriteCache::place(feet, scale, steps, steps);
-        const auto& ring
-            = m_sprites.get(key(Piece::ring, colorBits(hoodie)), at, scale, QRectF(-10.7, -5.3, 21.4, 10.6),
-                [&](DrawingSurface& s) { PeepPainter::drawSelectionRing(s, QPointF(0, 0), hoodie); });
+        const auto& ring = m_sprites.get(key(Piece::ring, colorBits(hoodie)), at, scale,
+            [&](DrawingSurface& s) { PeepPainter::drawSelectionRing(s, QPointF(0, 0), hoodie); });
         SpriteCache::blit(painter, ring, at);
     }
     const auto [leftFoot, rightFoot] = PeepPainter::footRects(feet.x(), by, step.swing);
     for (const QRectF& foot : {leftFoot, rightFoot}) {
         const auto at = SpriteCache::place(foot.topLeft(), scale, steps, steps);
         const QRectF local(QPointF(0, 0), foot.size());
-        const auto& sprite = m_sprites.get(
-            key(Piece::foot), at, scale, local, [&](DrawingSurface& s) { PeepPainter::drawFoot(s, local); });
+        const auto& sprite
+            = m_sprites.get(key(Piece::foot), at, scale, [&](DrawingSurface& s) { PeepPainter::drawFoot(s, local); });
         SpriteCache::blit(painter, sprite, at);
     }
     // Hoodie and head go down together: the arms, drawn between them by design, never reach the head.
@@ -450,11 +436,10 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
     const std::uint64_t look = static_cast<std::uint64_t>(HoodiePalette::indexFor(posed.visitor.seed))
         | static_cast<std::uint64_t>(pose.hatStyle & 3) << 8 | static_cast<std::uint64_t>(pose.facingRight) << 16
         | static_cast<std::uint64_t>(closed) << 17;
-    const auto& body
-        = m_sprites.get(key(Piece::body, look), at, scale, QRectF(-5.6, -25.6, 11.2, 24.2), [&](DrawingSurface& s) {
-              PeepPainter::drawHoodie(s, 0, 0, hoodie);
-              PeepPainter::drawHead(s, 0, 0, hoodie, pose.hatStyle, pose.facingRight, closed);
-          });
+    const auto& body = m_sprites.get(key(Piece::body, look), at, scale, [&](DrawingSurface& s) {
+        PeepPainter::drawHoodie(s, 0, 0, hoodie);
+        PeepPainter::drawHead(s, 0, 0, hoodie, pose.hatStyle, pose.facingRight, closed);
+    });
     SpriteCache::blit(painter, body, at);
 
     const bool sparkles = pose.isCheering && posed.visitor.isCelebratory();

@@ -3,6 +3,7 @@
 #include "paint/ContinuousCorners.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <array>
@@ -11,35 +12,80 @@
 
 namespace tidewick {
 
-DrawingSurface::DrawingSurface(QPainter& painter)
-    : m_painter(painter)
+namespace {
+
+QPen miterPen(const QBrush& brush, double lineWidth)
 {
-    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(brush, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // Qt measures the limit from the join point, half the diagonal that a limit of 10 usually bounds.
+    pen.setMiterLimit(5);
+    return pen;
+}
+
+QRectF strokedBounds(const QPainterPath& path, const QPen& pen)
+{
+    QPainterPathStroker stroker(pen);
+    return stroker.createStroke(path).boundingRect();
+}
+
+} // namespace
+
+DrawingSurface::DrawingSurface(QPainter& painter)
+    : m_painter(&painter)
+{
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+}
+
+DrawingSurface::DrawingSurface(QRectF* bounds)
+    : m_bounds(bounds)
+{ }
+
+QRectF DrawingSurface::measure(const std::function<void(DrawingSurface&)>& draw)
+{
+    QRectF bounds;
+    DrawingSurface surface(&bounds);
+    draw(surface);
+    return bounds;
+}
+
+bool DrawingSurface::measured(const QRectF& rect)
+{
+    if (!m_bounds)
+        return false;
+    if (!rect.isEmpty())
+        *m_bounds = m_bounds->isNull() ? rect : m_bounds->united(rect);
+    return true;
 }
 
 void DrawingSurface::fill(const QPainterPath& path, const Shading& shading)
 {
-    m_painter.fillPath(path, shading.brush());
+    if (!measured(path.boundingRect()))
+        m_painter->fillPath(path, shading.brush());
 }
 
 void DrawingSurface::fill(const QPainterPath& path, const QColor& color)
 {
-    m_painter.fillPath(path, color);
+    if (!measured(path.boundingRect()))
+        m_painter->fillPath(path, color);
 }
 
 void DrawingSurface::fillEllipse(const QRectF& rect, const QColor& color)
 {
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setBrush(color);
-    m_painter.drawEllipse(rect);
+    if (measured(rect.normalized()))
+        return;
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(color);
+    m_painter->drawEllipse(rect);
 }
 
 void DrawingSurface::stroke(const QPainterPath& path, const Shading& shading, double lineWidth)
 {
-    QPen pen(shading.brush(), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    // Qt measures the limit from the join point, half the diagonal that a limit of 10 usually bounds.
-    pen.setMiterLimit(5);
-    m_painter.strokePath(path, pen);
+    const QPen pen = miterPen(shading.brush(), lineWidth);
+    if (m_bounds) {
+        measured(strokedBounds(path, pen));
+        return;
+    }
+    m_painter->strokePath(path, pen);
 }
 
 void DrawingSurface::strokeRound(const QPainterPath& path, const Shading& shading, double lineWidth)
@@ -49,10 +95,15 @@ void DrawingSurface::strokeRound(const QPainterPath& path, const Shading& shadin
     // them, which is most of the cost of a figure.
     QPainterPath outline;
     if (!segmentOutlines(path, lineWidth / 2, &outline)) {
-        m_painter.strokePath(path, QPen(shading.brush(), lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        const QPen pen(shading.brush(), lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+        if (m_bounds)
+            measured(strokedBounds(path, pen));
+        else
+            m_painter->strokePath(path, pen);
         return;
     }
-    m_painter.fillPath(outline, shading.brush());
+    if (!measured(outline.boundingRect()))
+        m_painter->fillPath(outline, shading.brush());
 }
 
 bool DrawingSurface::segmentOutlines(const QPainterPath& path, double halfWidth, QPainterPath* outline)

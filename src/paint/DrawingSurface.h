@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <functional>
 #include <initializer_list>
 
 class QPainter;
@@ -22,8 +23,13 @@ public:
     /// Paints through `painter`, which keeps its transform; antialiasing is switched on.
     explicit DrawingSurface(QPainter& painter);
 
-    /// The painter underneath, for the overlays' text and for compositing.
-    QPainter& painter() const { return m_painter; }
+    /// The bounds (stage points) of everything `draw` paints, strokes included, found without painting:
+    /// what a sprite of that drawing must hold.
+    static QRectF measure(const std::function<void(DrawingSurface&)>& draw);
+
+    /// The painter underneath, for drawing the surface's operations do not cover; a measuring surface
+    /// has none.
+    QPainter& painter() const { return *m_painter; }
 
     /// Fills `path` (non-zero winding) with `shading`.
     void fill(const QPainterPath& path, const Shading& shading);
@@ -57,7 +63,13 @@ public:
     static bool segmentOutlines(const QPainterPath& path, double halfWidth, QPainterPath* outline);
 
 private:
-    QPainter& m_painter;
+    explicit DrawingSurface(QRectF* bounds);
+
+    // Adds `rect` to the measured bounds; true when this surface measures rather than paints.
+    bool measured(const QRectF& rect);
+
+    QPainter* m_painter = nullptr;
+    QRectF* m_bounds = nullptr;
 };
 
 } // namespace tidewick

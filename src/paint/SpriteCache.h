@@ -5,6 +5,8 @@
 // at a whole-pixel position, never a resampling; a piece that stands still gets its exact offset. The
 // cache keeps what the recent frames used within a memory budget.
 
+#include "paint/DrawingSurface.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -18,8 +20,6 @@
 class QPainter;
 
 namespace tidewick {
-
-class DrawingSurface;
 
 class SpriteCache
 {
@@ -63,12 +63,16 @@ public:
     template <typename Draw>
     const Sprite& get(Key key, const Placement& placement, double deviceScale, const QRectF& bounds, Draw&& draw)
     {
-        key.phase = placement.phaseKey;
-        auto it = m_entries.find(key);
-        if (it == m_entries.end())
-            it = insert(key, render(deviceScale, placement.fraction, bounds, std::forward<Draw>(draw)));
-        it->second.lastFrame = m_frame;
-        return it->second.sprite;
+        return lookup(key, placement, [&] { return render(deviceScale, placement.fraction, bounds, draw); });
+    }
+
+    /// The same, for a `draw` made of the drawing surface's own operations: its bounds are measured from
+    /// the drawing itself when it is rendered, so a piece that changes shape can never be cut off.
+    template <typename Draw>
+    const Sprite& get(Key key, const Placement& placement, double deviceScale, Draw&& draw)
+    {
+        return lookup(key, placement,
+            [&] { return render(deviceScale, placement.fraction, DrawingSurface::measure(draw), draw); });
     }
 
     /// Puts `sprite` down on `painter` (device pixels, no transform) at `placement`, at `opacity`.
@@ -104,6 +108,17 @@ private:
 
     using Map = std::unordered_map<Key, Entry, KeyHash>;
     Map::iterator insert(const Key& key, Sprite sprite);
+
+    template <typename Render>
+    const Sprite& lookup(Key key, const Placement& placement, Render&& render)
+    {
+        key.phase = placement.phaseKey;
+        auto it = m_entries.find(key);
+        if (it == m_entries.end())
+            it = insert(key, render());
+        it->second.lastFrame = m_frame;
+        return it->second.sprite;
+    }
 
     qsizetype m_budget;
     qsizetype m_bytes = 0;
