@@ -66,6 +66,8 @@ bool compareRenderers(const QString& saveDir)
             cache.paint(cached, stage.frame(theme, now), BenchStage::deviceScale);
         FrameComparison worst {QImage(), QImage()};
         bool first = true;
+        bool themeMatches = true;
+        int largest = 0;
         for (int i = 0; i < 60; ++i, now += secondsToDuration(frameSeconds)) {
             const PlazaFrame frame = stage.frame(theme, now);
             cache.paint(cached, frame, BenchStage::deviceScale);
@@ -74,8 +76,8 @@ bool compareRenderers(const QString& saveDir)
             const FrameComparison comparison(direct, cached);
             if (first || comparison.meanDifference() > worst.meanDifference())
                 worst = comparison;
-            if (!comparison.matches())
-                allMatch = false;
+            largest = std::max(largest, comparison.maxDifference());
+            themeMatches = themeMatches && comparison.matches();
             if (i == 0 && !saveDir.isEmpty()) {
                 QDir().mkpath(saveDir);
                 direct.save(saveDir + QStringLiteral("/%1-direct.png").arg(rawValue(theme)));
@@ -83,9 +85,10 @@ bool compareRenderers(const QString& saveDir)
             }
             first = false;
         }
-        std::printf("%-8s cache vs direct, worst of 60 frames: %s (%s), cache holds %.1f MiB\n",
-            qPrintable(rawValue(theme)), qPrintable(worst.summary()), worst.matches() ? "same picture" : "DRIFT",
+        std::printf("%-8s cache vs direct, worst of 60 frames: %s; largest %d levels (%s), cache holds %.1f MiB\n",
+            qPrintable(rawValue(theme)), qPrintable(worst.summary()), largest, themeMatches ? "same picture" : "DRIFT",
             static_cast<double>(cache.bytes()) / (1024.0 * 1024.0));
+        allMatch = allMatch && themeMatches;
     }
     std::fflush(stdout);
     return allMatch;

@@ -34,7 +34,7 @@ FrameComparison::FrameComparison(const QImage& a, const QImage& b)
 
 bool FrameComparison::matches() const
 {
-    return m_sameSize && m_mean < 0.25 && m_noticeable < 0.002;
+    return m_sameSize && m_mean < 0.25 && m_noticeable < 0.002 && m_max <= largestLevels;
 }
 
 QString FrameComparison::summary() const

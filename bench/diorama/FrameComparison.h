@@ -11,8 +11,13 @@ namespace tidewick::bench {
 class FrameComparison
 {
 public:
-    /// The largest difference the cache may show on a pixel: the sub-pixel rounding of moving edges.
+    /// The difference beyond which a pixel counts as noticeably apart: more than the sub-pixel rounding of
+    /// a moving edge usually gives.
     static constexpr int noticeableLevels = 24;
+    /// The largest difference any pixel may show. A moving edge rounded to the sprites' quarter pixel
+    /// stays below 60 levels; a piece drawn from the wrong sprite (open eyes where they are closed)
+    /// differs by far more, on too few pixels for the mean or the share to notice.
+    static constexpr int largestLevels = 96;
 
     /// Compares `a` and `b` (premultiplied ARGB of one size).
     FrameComparison(const QImage& a, const QImage& b);
@@ -25,7 +30,7 @@ public:
     double noticeableShare() const { return m_noticeable; }
 
     /// Whether the two renders show the same picture: sizes equal, a mean difference below a quarter of a
-    /// level and under 0.2 % of the pixels noticeably apart.
+    /// level, under 0.2 % of the pixels noticeably apart and none beyond largestLevels.
     bool matches() const;
 
     /// One line with the figures.

@@ -20,6 +20,9 @@ void expectSamePicture(const PlazaFrame& frame, PlazaFrameCache& cache, double s
     ASSERT_TRUE(d.sameSize) << what;
     EXPECT_LT(d.meanLevels, 0.25) << what;
     EXPECT_LT(d.shareBeyond, 0.002) << what << ": max " << d.maxLevels;
+    // A piece put down from the wrong sprite changes too few pixels for the mean or the share to notice,
+    // but far more than the sub-pixel rounding of a moving edge (below 60 levels) does.
+    EXPECT_LE(d.maxLevels, 96) << what;
 }
 
 TEST(FrameCache, PaintsWhatTheDirectPainterPaintsFrameAfterFrame)
