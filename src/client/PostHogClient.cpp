@@ -1,15 +1,7 @@
 #include "client/PostHogClient.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpSession.h"
-#include "platform/Scheduler.h"
-#include "platform/SleepWakeMonitor.h"
 #include "settings/SettingsStore.h"
-
-#include <QNetworkReply>
-#include <QPointer>
-
-#include <memory>
 
 namespace tidewick {
 
@@ -17,157 +9,141 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
     SleepWakeMonitor* sleepWake, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_session(session)
     , m_clock(clock)
-    , m_scheduler(scheduler)
-    , m_sleepWake(sleepWake)
-    , m_logger(QStringLiteral("PostHogClient"))
-{ }
+    , m_presence(&m_feed, clock, scheduler)
+    , m_fetcher(settings, session, clock)
+    , m_discovery(settings, session)
+    , m_loop(settings, clock, scheduler, sleepWake,
+          PollingLoop::Work {
+              [this](const TaskHandle& task, EventsFetcher::Done done) {
+                  m_fetcher.fetchAllEnabledApps(task, std::move(done));
+              },
+              [this](const QList<PostHogEvent>& events) { ingest(events, false); },
+              [this] { return m_presence.activeUserCount(); },
+          })
+{
+    connect(&m_loop, &PollingLoop::connectionStatusChanged, this, &PostHogClient::connectionStatusChanged);
+    connect(&m_loop, &PollingLoop::isDisplaySleepingChanged, this, &PostHogClient::isDisplaySleepingChanged);
+    connect(&m_loop, &PollingLoop::consecutiveRateLimitsChanged, this, &PostHogClient::consecutiveRateLimitsChanged);
+    connect(&m_loop, &PollingLoop::rateLimitedUntilChanged, this, &PostHogClient::rateLimitedUntilChanged);
+    connect(&m_feed, &LiveFeed::eventsChanged, this, &PostHogClient::eventsChanged);
+    connect(&m_feed, &LiveFeed::seenEventIDsChanged, this, &PostHogClient::seenEventIDsChanged);
+    connect(&m_feed, &LiveFeed::seenOrderChanged, this, &PostHogClient::seenOrderChanged);
+    connect(&m_feed, &LiveFeed::pulseTokenChanged, this, &PostHogClient::pulseTokenChanged);
+    connect(&m_presence, &PresenceMachine::notchStateChanged, this, &PostHogClient::notchStateChanged);
+    connect(&m_presence, &PresenceMachine::activeUserCountChanged, this, &PostHogClient::activeUserCountChanged);
+    connect(&m_presence, &PresenceMachine::isPreviewPinnedChanged, this, &PostHogClient::isPreviewPinnedChanged);
+    connect(&m_presence, &PresenceMachine::isArrivalAttentionActiveChanged, this,
+        &PostHogClient::isArrivalAttentionActiveChanged);
+    connect(
+        &m_presence, &PresenceMachine::isPointerInsideNotchChanged, this, &PostHogClient::isPointerInsideNotchChanged);
+}
 
 PostHogClient::~PostHogClient()
 {
-    // Scheduler callbacks check a QPointer and reply handlers use this object as their context, so
-    // they would stay silent anyway; cancelling also aborts the replies still in flight.
-    for (OptionalTask* task : {&m_pollingTask, &m_sleepObserverTask, &m_wakeObserverTask, &m_cooldownTask,
-             &m_arrivalPeekTask, &m_hoverExpandTask, &m_hoverCollapseTask})
-        cancelTask(*task);
+    stopPolling();
 }
 
-void PostHogClient::awaitReply(const TaskHandle& task, QNetworkReply* reply, ReplyHandler handler)
+void PostHogClient::startPolling()
 {
-    // Whatever happens to the client, the reply is released once it ends (aborts end it too).
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    m_loop.start();
+}
 
-    auto finished = std::make_shared<QMetaObject::Connection>();
-    *finished = connect(reply, &QNetworkReply::finished, this, [task, reply, handler = std::move(handler)] {
-        if (!task.isActive())
-            return;
+void PostHogClient::stopPolling()
+{
+    m_loop.stop();
+    m_presence.stopTimers();
+}
+
+TaskHandle PostHogClient::pollOnce(std::function<void()> done)
+{
+    return m_loop.pollOnce(std::move(done));
+}
+
+TaskHandle PostHogClient::fetchAllEnabledApps(std::function<void(EventsResult)> done)
+{
+    const TaskHandle task = TaskHandle::create();
+    m_fetcher.fetchAllEnabledApps(task, [task, done = std::move(done)](EventsResult r) {
         task.finish();
-        ReceivedReply received;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        received.hasHttpStatus = status.isValid();
-        received.statusCode = status.toInt();
-        const QNetworkReply::NetworkError error = reply->error();
-        // Network-layer and proxy errors (codes below 200) mean the answer never fully arrived, even
-        // when a status line did (a connection dropped mid-body); the others are Qt's names for HTTP
-        // statuses, which the status itself describes better.
-        received.transportFailed = error != QNetworkReply::NoError && (!received.hasHttpStatus || error < 200);
-        received.networkErrorCode = static_cast<int>(error);
-        received.transportDescription = reply->errorString();
-        if (reply->hasRawHeader("Retry-After"))
-            received.retryAfter = reply->rawHeader("Retry-After");
-        // An aborted reply (the transport's time-out) is closed and has nothing left to read.
-        if (reply->isOpen())
-            received.body = reply->readAll();
-        handler(received);
+        if (done)
+            done(std::move(r));
     });
+    return task;
+}
 
-    const QPointer<QNetworkReply> guard(reply);
-    task.onCancel([guard, finished] {
-        // Silenced first: abort() reports the reply finished at once, and a cancelled task must not
-        // deliver anything.
-        QObject::disconnect(*finished);
-        if (guard)
-            guard->abort();
+TaskHandle PostHogClient::fetchRecentEvents(PostHogHost host, const MonitoredApp& app, const QString& apiKey,
+    const QSet<QString>& ignoredEvents, std::function<void(EventsResult)> done)
+{
+    const TaskHandle task = TaskHandle::create();
+    m_fetcher.fetchRecentEvents(task, host, app, apiKey, ignoredEvents, [task, done = std::move(done)](EventsResult r) {
+        task.finish();
+        if (done)
+            done(std::move(r));
     });
+    return task;
 }
 
-void PostHogClient::setConnectionStatus(const ConnectionStatus& status)
+void PostHogClient::ingest(const QList<PostHogEvent>& fetchedEvents, bool isSimulated)
 {
-    if (m_connectionStatus == status)
-        return;
-    m_connectionStatus = status;
-    Q_EMIT connectionStatusChanged();
+    if (!isSimulated)
+        m_feed.dropSimulated();
+    m_presence.recomputeActiveUsers();
+    const int previousCount = m_presence.activeUserCount();
+    const qsizetype freshCount = m_feed.merge(fetchedEvents);
+    m_presence.handleIngest(previousCount, freshCount, isSimulated);
 }
 
-void PostHogClient::setDisplaySleeping(bool sleeping)
+QList<PostHogEvent> PostHogClient::activeEvents() const
 {
-    if (m_isDisplaySleeping == sleeping)
-        return;
-    m_isDisplaySleeping = sleeping;
-    Q_EMIT isDisplaySleepingChanged();
+    return m_feed.activeEvents(m_clock->now());
 }
 
-void PostHogClient::setConsecutiveRateLimits(int count)
+std::optional<PostHogEvent> PostHogClient::latestEvent() const
 {
-    if (m_consecutiveRateLimits == count)
-        return;
-    m_consecutiveRateLimits = count;
-    Q_EMIT consecutiveRateLimitsChanged();
+    const QList<PostHogEvent> active = activeEvents();
+    if (!active.isEmpty())
+        return active.first();
+    if (!m_feed.events().isEmpty())
+        return m_feed.events().first();
+    return std::nullopt;
 }
 
-void PostHogClient::setRateLimitedUntil(OptionalTimePoint until)
+TaskHandle PostHogClient::discoverProjects(std::function<void(ProjectsResult)> done)
 {
-    if (m_rateLimitedUntil == until)
-        return;
-    m_rateLimitedUntil = until;
-    Q_EMIT rateLimitedUntilChanged();
+    return m_discovery.discoverProjects(std::move(done));
 }
 
-void PostHogClient::setEvents(QList<PostHogEvent> events)
+TaskHandle PostHogClient::testConnection(std::function<void(ConnectionTestOutcome)> done)
 {
-    if (m_events == events)
-        return;
-    m_events = std::move(events);
-    Q_EMIT eventsChanged();
-}
+    const TaskHandle task = TaskHandle::create();
+    const auto deliver = [task, done = std::move(done)](ConnectionTestOutcome outcome) {
+        task.finish();
+        if (done)
+            done(std::move(outcome));
+    };
 
-void PostHogClient::setPulseToken(int token)
-{
-    if (m_pulseToken == token)
-        return;
-    m_pulseToken = token;
-    Q_EMIT pulseTokenChanged();
-}
+    if (!m_settings->isConfigured()) {
+        deliver(ConnectionTestOutcome::failure(PostHogClientError::missingConfiguration()));
+        return task;
+    }
+    const int appCount = static_cast<int>(m_settings->enabledApps().size());
 
-void PostHogClient::setActiveUserCount(int count)
-{
-    if (m_activeUserCount == count)
-        return;
-    m_activeUserCount = count;
-    Q_EMIT activeUserCountChanged();
-}
-
-void PostHogClient::setPreviewPinned(bool pinned)
-{
-    if (m_isPreviewPinned == pinned)
-        return;
-    m_isPreviewPinned = pinned;
-    Q_EMIT isPreviewPinnedChanged();
-}
-
-void PostHogClient::setArrivalAttentionActive(bool active)
-{
-    if (m_isArrivalAttentionActive == active)
-        return;
-    m_isArrivalAttentionActive = active;
-    Q_EMIT isArrivalAttentionActiveChanged();
-}
-
-void PostHogClient::setOnNotchStateChange(std::function<void(NotchState)> listener)
-{
-    m_onNotchStateChange = std::move(listener);
-}
-
-void PostHogClient::assignTask(OptionalTask& member, OptionalTask task, void (PostHogClient::*changed)())
-{
-    if (member == task)
-        return;
-    member = std::move(task);
-    Q_EMIT(this->*changed)();
-}
-
-void PostHogClient::cancelTask(const OptionalTask& member)
-{
-    // The member keeps its cancelled handle until it is replaced, so observers see no change.
-    if (member)
-        member->cancel();
-}
-
-void PostHogClient::cancelAndClearTask(OptionalTask& member, void (PostHogClient::*changed)())
-{
-    cancelTask(member);
-    assignTask(member, std::nullopt, changed);
+    m_fetcher.fetchAllEnabledApps(task, [this, appCount, deliver](EventsResult result) {
+        if (result.ok()) {
+            m_loop.setConnectionStatus(ConnectionStatus::connected(m_clock->now()));
+            const int eventCount = static_cast<int>(result.value().size());
+            ingest(result.value(), false);
+            deliver(ConnectionTestOutcome::success(ConnectionTestResult {appCount, eventCount}));
+            return;
+        }
+        // The window shows one kind of error: a transport failure becomes a decoding error with its text.
+        const FetchError& error = result.error();
+        const PostHogClientError clientError
+            = error.clientError().value_or(PostHogClientError::decodingError(error.description()));
+        m_loop.setConnectionStatus(ConnectionStatus::error(clientError.description()));
+        deliver(ConnectionTestOutcome::failure(clientError));
+    });
+    return task;
 }
 
 } // namespace tidewick

@@ -50,12 +50,7 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
         updateGeometry();
         applyPanelLayout(m_client->notchState());
     });
-
-    QPointer<NotchWindowController> self(this);
-    m_client->setOnNotchStateChange([self](NotchState state) {
-        if (self)
-            self->applyPanelLayout(state);
-    });
+    connect(m_client, &PostHogClient::notchStateChanged, this, [this] { applyPanelLayout(m_client->notchState()); });
 }
 
 NotchWindowController::~NotchWindowController()

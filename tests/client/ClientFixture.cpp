@@ -10,11 +10,8 @@ ClientFixture::ClientFixture()
         nullptr)
     , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake)
 {
-    m_client.setOnNotchStateChange([this](NotchState state) {
-        // The listener must see the new value already in place.
-        EXPECT_EQ(m_client.notchState(), state);
-        m_heardStates.push_back(state);
-    });
+    QObject::connect(
+        &m_client, &PostHogClient::notchStateChanged, [this] { m_heardStates.push_back(m_client.notchState()); });
 }
 
 PostHogEvent ClientFixture::event(

@@ -53,7 +53,7 @@ public:
     HttpSession m_session;
     NullSleepWakeMonitor m_sleepWake;
     PostHogClient m_client;
-    /// Every state the listener heard, in order.
+    /// Every state notchStateChanged announced, in order.
     std::vector<NotchState> m_heardStates;
 };
 

@@ -102,11 +102,12 @@ TEST_F(Ingest, AFirstArrivalRaisesTheCueOnceAndLogsIt)
     EXPECT_TRUE(m_client.isArrivalAttentionActive());
     EXPECT_EQ(log.messages(QtInfoMsg),
         QStringList {QStringLiteral("0 → 2 visitor arrival! Triggered compact attention cue.")});
-    const auto cue = m_client.arrivalPeekTask();
 
     log.clear();
+    m_scheduler.advanceBy(2);
     m_client.ingest({event(QStringLiteral("c"), QStringLiteral("v3"), 0)}, false);
-    EXPECT_EQ(m_client.arrivalPeekTask(), cue) << "no second cue while visitors are still there";
+    m_scheduler.advanceBy(4);
+    EXPECT_FALSE(m_client.isArrivalAttentionActive()) << "no second cue while visitors are still there";
     EXPECT_EQ(
         log.messages(QtInfoMsg), QStringList {QStringLiteral("Ingested 1 new PostHog event(s) (simulated: false)")});
     EXPECT_EQ(log.lines().front().category, QStringLiteral(TIDEWICK_APP_ID ".PostHogClient"));

@@ -35,11 +35,9 @@ TEST_F(Loop, UnconfiguredLoopChecksAgainAfterEveryDelay)
 {
     QSignalSpy statusChanged(&m_client, &PostHogClient::connectionStatusChanged);
     m_client.startPolling();
+    EXPECT_TRUE(m_client.isPolling());
     EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::unconfigured());
     EXPECT_EQ(statusChanged.count(), 0);
-    ASSERT_TRUE(m_client.pollingTask());
-    EXPECT_TRUE(m_client.sleepObserverTask());
-    EXPECT_TRUE(m_client.wakeObserverTask());
     EXPECT_EQ(m_scheduler.pendingCount(), 1u);
     EXPECT_EQ(m_scheduler.secondsUntilNext(), 45.0);
 
@@ -52,31 +50,30 @@ TEST_F(Loop, UnconfiguredLoopChecksAgainAfterEveryDelay)
     m_scheduler.advanceBy(45);
     EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::unconfigured());
 
-    const TaskHandle loop = *m_client.pollingTask();
     m_client.stopPolling();
-    EXPECT_TRUE(loop.isCancelled());
-    EXPECT_EQ(m_client.pollingTask(), std::nullopt);
-    EXPECT_EQ(m_client.sleepObserverTask(), std::nullopt);
-    EXPECT_EQ(m_client.wakeObserverTask(), std::nullopt);
+    EXPECT_FALSE(m_client.isPolling());
     EXPECT_EQ(m_scheduler.pendingCount(), 0u);
+    Q_EMIT m_sleepWake.systemWillSleep();
+    EXPECT_FALSE(m_client.isDisplaySleeping()) << "stopPolling ends the sleep subscription";
 }
 
 TEST_F(Loop, RestartReplacesTheLoopButKeepsTheObservers)
 {
     m_client.startPolling();
-    const TaskHandle first = *m_client.pollingTask();
-    const TaskHandle observer = *m_client.sleepObserverTask();
+    m_scheduler.advanceBy(10);
     m_client.startPolling();
-    EXPECT_TRUE(first.isCancelled());
-    EXPECT_NE(*m_client.pollingTask(), first);
-    EXPECT_EQ(*m_client.sleepObserverTask(), observer);
     EXPECT_EQ(m_scheduler.pendingCount(), 1u) << "the old loop's sleep went with it";
+    EXPECT_EQ(m_scheduler.secondsUntilNext(), 45.0) << "the new loop waits from now";
+
+    // Observers subscribed twice would report each notification twice.
+    LogCapture log;
+    Q_EMIT m_sleepWake.systemWillSleep();
+    EXPECT_EQ(log.messages(QtInfoMsg), QStringList {QStringLiteral("Paused PostHog polling (display/system asleep).")});
 }
 
 TEST_F(Loop, SleepWhileUnconfiguredPausesWithoutAStatusAndWakeDoesNotRestart)
 {
     m_client.startPolling();
-    const TaskHandle loop = *m_client.pollingTask();
     LogCapture log;
 
     Q_EMIT m_sleepWake.screensDidSleep();
@@ -86,18 +83,16 @@ TEST_F(Loop, SleepWhileUnconfiguredPausesWithoutAStatusAndWakeDoesNotRestart)
     m_scheduler.advanceBy(45);
     EXPECT_EQ(m_scheduler.secondsUntilNext(), 15.0) << "a sleeping loop looks again every 15 seconds";
 
+    m_scheduler.advanceBy(5);
     Q_EMIT m_sleepWake.screensDidWake();
     Q_EMIT m_sleepWake.systemDidWake();
     EXPECT_FALSE(m_client.isDisplaySleeping());
-    EXPECT_EQ(*m_client.pollingTask(), loop);
+    EXPECT_EQ(m_scheduler.pendingCount(), 1u);
+    EXPECT_EQ(m_scheduler.secondsUntilNext(), 10.0) << "the loop's wait did not start over";
     EXPECT_EQ(log.messages(QtInfoMsg),
         (QStringList {QStringLiteral("Paused PostHog polling (display/system asleep)."),
             QStringLiteral("Paused PostHog polling (display/system asleep)."),
             QStringLiteral("Resumed PostHog polling (display/system awake).")}));
-
-    m_client.stopPolling();
-    Q_EMIT m_sleepWake.systemWillSleep();
-    EXPECT_FALSE(m_client.isDisplaySleeping()) << "stopPolling ends the subscription";
 }
 
 } // namespace

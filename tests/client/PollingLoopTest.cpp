@@ -99,10 +99,10 @@ TEST_F(PollingLoop, SleepPausesTheLoopAndOneWakeUpRestartsItOnce)
     m_scheduler.advanceBy(45 + 15 + 15);
     EXPECT_EQ(m_sim.requests().size(), 1u) << "nothing is sent while asleep";
 
-    QSignalSpy loopReplaced(&m_client, &PostHogClient::pollingTaskChanged);
+    // The wake-up polls at once, without the clock moving; a second restart would cancel that poll.
     Q_EMIT m_sleepWake.screensDidWake();
     Q_EMIT m_sleepWake.systemDidWake();
-    EXPECT_EQ(loopReplaced.count(), 1);
+    EXPECT_EQ(m_scheduler.pendingCount(), 0u) << "the sleeping loop's wait went with it";
     ASSERT_TRUE(waitForRequests(2));
     ASSERT_TRUE(waitFor([&] { return m_client.connectionStatus().kind() == ConnectionStatus::Kind::connected; }));
     ASSERT_TRUE(waitFor([&] { return m_scheduler.pendingCount() == 1; }));

@@ -92,8 +92,9 @@ TEST_F(Presence, HoverExpandsWithoutPinningAndLeavingCollapsesAfterTheDelay)
     EXPECT_EQ(m_client.notchState(), NotchState::expanded);
     m_scheduler.advanceBy(0.02);
     EXPECT_EQ(m_client.notchState(), NotchState::compact);
-    ASSERT_TRUE(m_client.cooldownTask());
-    EXPECT_TRUE(m_client.cooldownTask()->isActive()) << "the presence loop runs again";
+    m_clock.advance(300);
+    m_scheduler.advanceBy(15);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "the presence loop runs again";
 }
 
 TEST_F(Presence, ReenteringBeforeTheCollapseKeepsThePanelExpanded)
@@ -204,14 +205,9 @@ TEST_F(Presence, HideButtonLeavesARaisedCueUntilTheNextHover)
 TEST_F(Presence, StopPollingEndsEveryTimerAndKeepsTheState)
 {
     arriveOneVisitor();
-    ASSERT_TRUE(m_client.cooldownTask());
-    ASSERT_TRUE(m_client.arrivalPeekTask());
+    ASSERT_EQ(m_scheduler.pendingCount(), 2u) << "the presence loop and the cue's timer";
 
     m_client.stopPolling();
-    EXPECT_EQ(m_client.cooldownTask(), std::nullopt);
-    EXPECT_EQ(m_client.arrivalPeekTask(), std::nullopt);
-    EXPECT_EQ(m_client.hoverExpandTask(), std::nullopt);
-    EXPECT_EQ(m_client.hoverCollapseTask(), std::nullopt);
     EXPECT_EQ(m_scheduler.pendingCount(), 0u);
     m_scheduler.advanceBy(1000);
     EXPECT_EQ(m_client.notchState(), NotchState::compact);
@@ -223,7 +219,7 @@ TEST_F(Presence, TimersOfADestroyedClientStaySilent)
     bool heard = false;
     {
         PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
-        client.setOnNotchStateChange([&heard](NotchState) { heard = true; });
+        QObject::connect(&client, &PostHogClient::notchStateChanged, [&heard] { heard = true; });
         client.ingest({event(QStringLiteral("a"), QStringLiteral("v1"), 0)}, false);
         heard = false;
     }

@@ -78,8 +78,7 @@ TEST_F(ConnectFlowTest, NewUserGoesFromEmptySettingsToALivePanel)
 
     // The panel has what it needs: a connected client that polls and shows the visitors.
     EXPECT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::connected);
-    ASSERT_TRUE(m_client.pollingTask().has_value());
-    EXPECT_TRUE(m_client.pollingTask()->isActive());
+    EXPECT_TRUE(m_client.isPolling());
     EXPECT_EQ(m_client.events().size(), 12);
     EXPECT_EQ(m_client.activeUserCount(), 12);
     EXPECT_EQ(m_client.notchState(), NotchState::compact);

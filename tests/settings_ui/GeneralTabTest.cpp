@@ -122,14 +122,14 @@ TEST_F(GeneralTabTest, OpeningValuesRestartNothing)
     addProject(shopProject, "Shop");
     configureIsland(shopProject, QStringLiteral("Shop"));
     m_settings.setApiKey(apiKey);
-    QSignalSpy restarts(&m_client, &PostHogClient::pollingTaskChanged);
+    settlePolling();
     m_view = std::make_unique<SettingsView>(&m_settings, &m_client, &m_urlOpener, m_loginItem);
     m_settings.setPollingIntervalSeconds(60);
-    EXPECT_EQ(restarts.count(), 0) << "a window never shown reacted";
+    EXPECT_FALSE(pollingRestarted()) << "a window never shown reacted";
     m_view->show();
-    EXPECT_EQ(restarts.count(), 0);
+    EXPECT_FALSE(pollingRestarted());
     m_settings.setPollingIntervalSeconds(90);
-    EXPECT_EQ(restarts.count(), 1);
+    EXPECT_TRUE(pollingRestarted());
 }
 
 struct RestartCase
@@ -137,7 +137,7 @@ struct RestartCase
     const char* name;
     bool withKey;
     std::function<void(SettingsViewFixture&)> edit;
-    int restarts;
+    bool restarts;
 };
 
 void PrintTo(const RestartCase& restartCase, std::ostream* os)
@@ -157,9 +157,9 @@ TEST_P(PollingRestartTest, RestartsOnlyWhereTheQueriesChange)
     if (GetParam().withKey)
         m_settings.setApiKey(apiKey);
     showView();
-    QSignalSpy restarts(&m_client, &PostHogClient::pollingTaskChanged);
+    settlePolling();
     GetParam().edit(*this);
-    EXPECT_EQ(restarts.count(), GetParam().restarts);
+    EXPECT_EQ(pollingRestarted(), GetParam().restarts);
 }
 
 void stepInterval(SettingsViewFixture& f)
@@ -180,18 +180,19 @@ void switchOffBlog(SettingsViewFixture& f)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, PollingRestartTest,
-    ::testing::Values(RestartCase {"IntervalWithEmptyKey", false, stepInterval, 1},
-        RestartCase {"IntervalConfigured", true, stepInterval, 1},
-        RestartCase {"RegionWithEmptyKey", false, chooseEu, 0}, RestartCase {"RegionConfigured", true, chooseEu, 1},
-        RestartCase {"IslandWithEmptyKey", false, switchOffBlog, 0},
-        RestartCase {"IslandConfigured", true, switchOffBlog, 1},
+    ::testing::Values(RestartCase {"IntervalWithEmptyKey", false, stepInterval, true},
+        RestartCase {"IntervalConfigured", true, stepInterval, true},
+        RestartCase {"RegionWithEmptyKey", false, chooseEu, false},
+        RestartCase {"RegionConfigured", true, chooseEu, true},
+        RestartCase {"IslandWithEmptyKey", false, switchOffBlog, false},
+        RestartCase {"IslandConfigured", true, switchOffBlog, true},
         RestartCase {"ApiKeyConfigured", true,
             [](SettingsViewFixture& f) {
                 QTest::keyClicks(f.widget<QLineEdit>(QStringLiteral("apiKeyField")), QStringLiteral("x"));
             },
-            0},
+            false},
         RestartCase {"IgnoredEventsConfigured", true,
-            [](SettingsViewFixture& f) { f.m_settings.setIgnoredEventsText(QStringLiteral("$set")); }, 0}),
+            [](SettingsViewFixture& f) { f.m_settings.setIgnoredEventsText(QStringLiteral("$set")); }, false}),
     [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 } // namespace

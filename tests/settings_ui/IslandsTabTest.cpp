@@ -127,10 +127,12 @@ TEST_F(IslandsTabTest, EditorWritesEveryChangeThroughAndTheRowFollows)
 
     // Letter by letter: one write per keystroke, and the store is configured, so each one restarts polling.
     QSignalSpy writes(&m_settings, &SettingsStore::appsChanged);
-    QSignalSpy restarts(&m_client, &PostHogClient::pollingTaskChanged);
-    QTest::keyClicks(inSheet<QLineEdit>(QStringLiteral("projectIdField")), QStringLiteral("4242"));
+    for (const QChar digit : QStringLiteral("4242")) {
+        settlePolling();
+        QTest::keyClicks(inSheet<QLineEdit>(QStringLiteral("projectIdField")), QString(digit));
+        EXPECT_TRUE(pollingRestarted());
+    }
     EXPECT_EQ(writes.count(), 4);
-    EXPECT_EQ(restarts.count(), 4);
     EXPECT_EQ(m_settings.apps().at(1).projectId, QStringLiteral("4242"));
     EXPECT_EQ(inRow<QLabel>(1, QStringLiteral("projectLabel"))->text(), QStringLiteral("#4242"));
 

@@ -108,6 +108,19 @@ void SettingsViewFixture::runFlowFrom(const QString& name)
     ASSERT_TRUE(waitFor([this] { return !m_view->isBusy(); }));
 }
 
+void SettingsViewFixture::settlePolling()
+{
+    m_client.startPolling();
+    ASSERT_TRUE(waitFor([this] { return m_scheduler.pendingCount() == 1; }));
+    m_scheduler.advanceBy(1);
+    m_settledWait = m_scheduler.secondsUntilNext();
+}
+
+bool SettingsViewFixture::pollingRestarted() const
+{
+    return m_scheduler.pendingCount() != 1 || m_scheduler.secondsUntilNext() != m_settledWait;
+}
+
 std::size_t SettingsViewFixture::projectListRequests() const
 {
     std::size_t count = 0;

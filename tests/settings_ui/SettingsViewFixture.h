@@ -116,6 +116,12 @@ public:
     /// The number of project-list requests the stand-in has received.
     std::size_t projectListRequests() const;
 
+    /// Starts polling and lets the loop come to rest in its wait for the next poll, one second into it.
+    void settlePolling();
+    /// Whether polling started over since settlePolling(): a restart drops the loop's wait and either
+    /// polls at once or, unconfigured, waits afresh.
+    bool pollingRestarted() const;
+
     ManualClock m_clock;
     ManualScheduler m_scheduler {m_clock};
     std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
@@ -128,6 +134,7 @@ public:
     sim::PostHogSimulator m_sim;
     RecordingUrlOpener m_urlOpener;
     std::unique_ptr<SettingsView> m_view;
+    std::optional<double> m_settledWait;
 };
 
 } // namespace test

@@ -345,8 +345,7 @@ TEST_F(ShellTest, LaunchReadsTheKeychainItemLaysOutThePanelAndStartsPolling)
 
     EXPECT_EQ(m_delegate->settings()->apiKey(), kApiKey);
     const PostHogClient* client = m_delegate->client();
-    ASSERT_TRUE(client->pollingTask());
-    EXPECT_TRUE(client->pollingTask()->isActive());
+    EXPECT_TRUE(client->isPolling());
 
     NotchPanel* panel = m_delegate->notchWindowController()->panel();
     ASSERT_NE(panel, nullptr);
@@ -381,7 +380,7 @@ TEST_P(ShellQuitTest, QuittingStopsPolling)
 {
     const bool fromSettingsWindow = GetParam();
     ASSERT_FALSE(launch().isEmpty());
-    ASSERT_TRUE(m_delegate->client()->pollingTask());
+    ASSERT_TRUE(m_delegate->client()->isPolling());
     if (fromSettingsWindow) {
         m_delegate->handleOpenSettings();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_delegate->settingsWindow()));
@@ -411,7 +410,7 @@ TEST_P(ShellQuitTest, QuittingStopsPolling)
 
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(result, 0);
-    EXPECT_FALSE(m_delegate->client()->pollingTask());
+    EXPECT_FALSE(m_delegate->client()->isPolling());
 }
 
 INSTANTIATE_TEST_SUITE_P(FromMenuOrKey, ShellQuitTest, ::testing::Values(false, true),

@@ -1,20 +1,23 @@
-// The settings window's half of PostHogClient: the account's project list and the connection test.
-
-#include "client/PostHogClient.h"
+#include "client/ProjectDiscovery.h"
 
 #include "client/HogQLQuery.h"
 #include "client/ProjectsResponse.h"
+#include "client/ReceivedReply.h"
 #include "client/ReplyReading.h"
-#include "platform/Clock.h"
 #include "platform/HttpSession.h"
 #include "settings/SettingsStore.h"
 
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace tidewick {
 
-TaskHandle PostHogClient::discoverProjects(std::function<void(ProjectsResult)> done)
+ProjectDiscovery::ProjectDiscovery(SettingsStore* settings, HttpSession* session, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_session(session)
+{ }
+
+TaskHandle ProjectDiscovery::discoverProjects(std::function<void(ProjectsResult)> done)
 {
     const TaskHandle task = TaskHandle::create();
     const auto deliver = [task, done = std::move(done)](ProjectsResult result) {
@@ -39,7 +42,7 @@ TaskHandle PostHogClient::discoverProjects(std::function<void(ProjectsResult)> d
     QNetworkReply* reply = m_session->send(request, "GET");
 
     // awaitReply finishes the task itself before the handler runs; `deliver` finishing it again is a no-op.
-    awaitReply(task, reply, [deliver](const ReceivedReply& received) {
+    awaitReply(this, task, reply, [deliver](const ReceivedReply& received) {
         if (received.transportFailed) {
             deliver(ProjectsResult::failure(PostHogClientError::decodingError(received.transportDescription)));
             return;
@@ -55,39 +58,6 @@ TaskHandle PostHogClient::discoverProjects(std::function<void(ProjectsResult)> d
             return;
         }
         deliver(ProjectsResult::success(std::move(projects.value())));
-    });
-    return task;
-}
-
-TaskHandle PostHogClient::testConnection(std::function<void(ConnectionTestOutcome)> done)
-{
-    const TaskHandle task = TaskHandle::create();
-    const auto deliver = [task, done = std::move(done)](ConnectionTestOutcome outcome) {
-        task.finish();
-        if (done)
-            done(std::move(outcome));
-    };
-
-    if (!m_settings->isConfigured()) {
-        deliver(ConnectionTestOutcome::failure(PostHogClientError::missingConfiguration()));
-        return task;
-    }
-    const int appCount = static_cast<int>(m_settings->enabledApps().size());
-
-    fetchAllInto(task, [this, appCount, deliver](EventsResult result) {
-        if (result.ok()) {
-            setConnectionStatus(ConnectionStatus::connected(m_clock->now()));
-            const int eventCount = static_cast<int>(result.value().size());
-            ingest(result.value(), false);
-            deliver(ConnectionTestOutcome::success(ConnectionTestResult {appCount, eventCount}));
-            return;
-        }
-        // The window shows one kind of error: a transport failure becomes a decoding error with its text.
-        const FetchError& error = result.error();
-        const PostHogClientError clientError
-            = error.clientError().value_or(PostHogClientError::decodingError(error.description()));
-        setConnectionStatus(ConnectionStatus::error(clientError.description()));
-        deliver(ConnectionTestOutcome::failure(clientError));
     });
     return task;
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+// The live-events queries: one island's request and answer, and one round over every enabled island
+// in parallel with the merge of their answers. It keeps no state between rounds.
+
+#include "client/FetchError.h"
+#include "core/MonitoredApp.h"
+#include "core/PostHogEvent.h"
+#include "core/PostHogHost.h"
+#include "core/Result.h"
+#include "platform/TaskHandle.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace tidewick {
+
+class Clock;
+class HttpSession;
+class SettingsStore;
+
+class EventsFetcher : public QObject
+{
+public:
+    using EventsResult = Result<QList<PostHogEvent>, FetchError>;
+    using Done = std::function<void(EventsResult)>;
+
+    /// Keeps the references, which must outlive the fetcher.
+    EventsFetcher(SettingsStore* settings, HttpSession* session, Clock* clock, QObject* parent = nullptr);
+
+    /// Queries one island's non-bot events of the last five minutes under `task`; `apiKey` as stored
+    /// (it is trimmed here). `done` may run before this returns when nothing needs to be sent.
+    void fetchRecentEvents(const TaskHandle& task, PostHogHost host, const MonitoredApp& app, const QString& apiKey,
+        const QSet<QString>& ignoredEvents, Done done);
+
+    /// Queries all enabled islands in parallel under `task` and merges their events newest first, or
+    /// reports the first failure when no island returned any event.
+    void fetchAllEnabledApps(const TaskHandle& task, Done done);
+
+private:
+    SettingsStore* m_settings;
+    HttpSession* m_session;
+    Clock* m_clock;
+};
+
+} // namespace tidewick

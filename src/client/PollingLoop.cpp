@@ -1,0 +1,219 @@
+#include "client/PollingLoop.h"
+
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/SleepWakeMonitor.h"
+#include "settings/SettingsStore.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tidewick {
+
+namespace {
+
+constexpr double shortestLoopSleepSeconds = 5.0;
+constexpr double shortestPollIntervalSeconds = 15.0;
+constexpr double shortestBusyDelaySeconds = 20.0;
+constexpr double busyDelayFactor = 0.6;
+constexpr double longestBackOffSeconds = 300.0;
+constexpr int largestBackOffFactor = 4;
+
+/// The loop's wait while a back-off runs: whole seconds rounded up, never under five.
+double backOffSleepSeconds(TimePoint now, TimePoint until)
+{
+    return std::max(std::ceil(secondsBetween(now, until)), shortestLoopSleepSeconds);
+}
+
+} // namespace
+
+PollingLoop::PollingLoop(SettingsStore* settings, Clock* clock, Scheduler* scheduler, SleepWakeMonitor* sleepWake,
+    Work work, QObject* parent)
+    : ObservableModel(parent)
+    , m_settings(settings)
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_sleepWake(sleepWake)
+    , m_work(std::move(work))
+    , m_logger(QStringLiteral("PostHogClient"))
+{ }
+
+PollingLoop::~PollingLoop()
+{
+    stop();
+}
+
+void PollingLoop::setConnectionStatus(const ConnectionStatus& status)
+{
+    assign(m_connectionStatus, status, &PollingLoop::connectionStatusChanged);
+}
+
+TaskHandle PollingLoop::pollOnce(std::function<void()> done)
+{
+    const TaskHandle task = TaskHandle::create();
+    runPoll(task, [task, done = std::move(done)] {
+        task.finish();
+        if (done)
+            done();
+    });
+    return task;
+}
+
+void PollingLoop::runPoll(const TaskHandle& task, std::function<void()> done)
+{
+    if (!m_settings->isConfigured()) {
+        setConnectionStatus(ConnectionStatus::unconfigured());
+        done();
+        return;
+    }
+    if (m_connectionStatus.kind() == ConnectionStatus::Kind::unconfigured)
+        setConnectionStatus(ConnectionStatus::connecting());
+
+    m_work.fetchAll(task, [this, done = std::move(done)](EventsResult result) {
+        if (result.ok()) {
+            assign(m_consecutiveRateLimits, 0, &PollingLoop::consecutiveRateLimitsChanged);
+            assign(m_rateLimitedUntil, std::optional<TimePoint>(), &PollingLoop::rateLimitedUntilChanged);
+            setConnectionStatus(ConnectionStatus::connected(m_clock->now()));
+            m_work.ingest(result.value());
+        } else {
+            handlePollFailure(result.error());
+        }
+        done();
+    });
+}
+
+void PollingLoop::handlePollFailure(const FetchError& error)
+{
+    if (error.kind() == FetchError::Kind::cancelled)
+        return;
+    const std::optional<PostHogClientError> clientError = error.clientError();
+    if (clientError && clientError->kind() == PostHogClientError::Kind::rateLimited) {
+        const int n = m_consecutiveRateLimits + 1;
+        assign(m_consecutiveRateLimits, n, &PollingLoop::consecutiveRateLimitsChanged);
+        const int factor = n >= 3 ? largestBackOffFactor : 1 << (n - 1);
+        const double backOff
+            = std::min(static_cast<double>(factor) * clientError->retryAfterSeconds(), longestBackOffSeconds);
+        const TimePoint until = m_clock->now() + secondsToDuration(backOff);
+        assign(m_rateLimitedUntil, std::optional<TimePoint>(until), &PollingLoop::rateLimitedUntilChanged);
+        setConnectionStatus(ConnectionStatus::rateLimited(until));
+        m_logger.error(QStringLiteral("PostHog 429 rate limited; backing off for %1s.")
+                           .arg(static_cast<qint64>(std::trunc(backOff))));
+        return;
+    }
+    const QString description = error.description();
+    m_logger.error(QStringLiteral("PostHog poll failed: ") + description);
+    setConnectionStatus(ConnectionStatus::error(description));
+}
+
+double PollingLoop::nextPollDelaySeconds() const
+{
+    const TimePoint now = m_clock->now();
+    if (m_rateLimitedUntil && *m_rateLimitedUntil > now)
+        return backOffSleepSeconds(now, *m_rateLimitedUntil);
+    const double base = std::max(m_settings->pollingIntervalSeconds(), shortestPollIntervalSeconds);
+    if (m_work.activeUserCount() < 1)
+        return base;
+    return std::max(busyDelayFactor * base, shortestBusyDelaySeconds);
+}
+
+void PollingLoop::start()
+{
+    startSleepObserversIfNeeded();
+    m_loop.cancel();
+    m_loop = TaskHandle::create();
+    runLoopStep(m_loop);
+}
+
+void PollingLoop::runLoopStep(const TaskHandle& loop)
+{
+    if (!loop.isActive())
+        return;
+    if (m_isDisplaySleeping) {
+        if (m_settings->isConfigured())
+            setConnectionStatus(ConnectionStatus::pausedSleeping());
+        loopSleep(loop, sleepingRecheckSeconds);
+        return;
+    }
+    const TimePoint now = m_clock->now();
+    if (m_rateLimitedUntil && *m_rateLimitedUntil > now) {
+        setConnectionStatus(ConnectionStatus::rateLimited(*m_rateLimitedUntil));
+        loopSleep(loop, backOffSleepSeconds(now, *m_rateLimitedUntil));
+        return;
+    }
+    if (!m_settings->isConfigured()) {
+        if (m_connectionStatus.kind() != ConnectionStatus::Kind::simulated)
+            setConnectionStatus(ConnectionStatus::unconfigured());
+        loopSleep(loop, nextPollDelaySeconds());
+        return;
+    }
+    const TaskHandle poll = TaskHandle::create();
+    loop.adopt(poll);
+    runPoll(poll, [this, loop, poll] {
+        poll.finish();
+        if (loop.isActive())
+            loopSleep(loop, nextPollDelaySeconds());
+    });
+}
+
+void PollingLoop::loopSleep(const TaskHandle& loop, double seconds)
+{
+    const QPointer<PollingLoop> self(this);
+    loop.adopt(m_scheduler->schedule(seconds, [self, loop] {
+        if (self)
+            self->runLoopStep(loop);
+    }));
+}
+
+void PollingLoop::stop()
+{
+    for (TaskHandle* task : {&m_loop, &m_sleepObserver, &m_wakeObserver}) {
+        task->cancel();
+        *task = TaskHandle();
+    }
+}
+
+void PollingLoop::startSleepObserversIfNeeded()
+{
+    if (!m_sleepObserver.isEmpty())
+        return;
+    const auto observe = [this](auto firstSignal, auto secondSignal, void (PollingLoop::*handler)()) {
+        const TaskHandle task = TaskHandle::create();
+        if (!m_sleepWake)
+            return task;
+        // This object as the context: the subscription ends by itself when the loop goes away.
+        const auto first = connect(m_sleepWake, firstSignal, this, handler);
+        const auto second = connect(m_sleepWake, secondSignal, this, handler);
+        task.onCancel([first, second] {
+            QObject::disconnect(first);
+            QObject::disconnect(second);
+        });
+        return task;
+    };
+    m_sleepObserver = observe(
+        &SleepWakeMonitor::screensDidSleep, &SleepWakeMonitor::systemWillSleep, &PollingLoop::handleSystemSleep);
+    m_wakeObserver
+        = observe(&SleepWakeMonitor::screensDidWake, &SleepWakeMonitor::systemDidWake, &PollingLoop::handleSystemWake);
+}
+
+void PollingLoop::handleSystemSleep()
+{
+    assign(m_isDisplaySleeping, true, &PollingLoop::isDisplaySleepingChanged);
+    if (m_settings->isConfigured())
+        setConnectionStatus(ConnectionStatus::pausedSleeping());
+    m_logger.info(QStringLiteral("Paused PostHog polling (display/system asleep)."));
+}
+
+void PollingLoop::handleSystemWake()
+{
+    // Screens and system each report the wake-up; clearing the flag first makes the second a no-op.
+    if (!m_isDisplaySleeping)
+        return;
+    assign(m_isDisplaySleeping, false, &PollingLoop::isDisplaySleepingChanged);
+    m_logger.info(QStringLiteral("Resumed PostHog polling (display/system awake)."));
+    if (m_settings->isConfigured())
+        start();
+}
+
+} // namespace tidewick

@@ -1,0 +1,105 @@
+#pragma once
+
+// The polling loop: one poll of every island at an adaptive interval, the exponential back-off after
+// HTTP 429, the pause while the display or the system sleeps, and the connection status they set.
+// What a poll fetches and where its events go are given to it, so the loop can run without a service.
+
+#include "client/FetchError.h"
+#include "client/ObservableModel.h"
+#include "core/ConnectionStatus.h"
+#include "core/PostHogEvent.h"
+#include "core/Result.h"
+#include "core/TimePoint.h"
+#include "platform/Logger.h"
+#include "platform/TaskHandle.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace tidewick {
+
+class Clock;
+class Scheduler;
+class SettingsStore;
+class SleepWakeMonitor;
+
+class PollingLoop : public ObservableModel
+{
+    Q_OBJECT
+
+public:
+    using EventsResult = Result<QList<PostHogEvent>, FetchError>;
+
+    /// What one poll does besides the loop's own bookkeeping.
+    struct Work
+    {
+        /// Fetches every enabled island under the task and reports the merged events or the failure.
+        std::function<void(const TaskHandle&, std::function<void(EventsResult)>)> fetchAll;
+        /// Takes the events of a successful poll.
+        std::function<void(const QList<PostHogEvent>&)> ingest;
+        /// The visitors active now, which shorten the interval.
+        std::function<int()> activeUserCount;
+    };
+
+    static constexpr double sleepingRecheckSeconds = 15.0;
+
+    /// Keeps the references (all must outlive the loop; `sleepWake` may be null) and starts nothing.
+    PollingLoop(SettingsStore* settings, Clock* clock, Scheduler* scheduler, SleepWakeMonitor* sleepWake, Work work,
+        QObject* parent = nullptr);
+    /// Cancels the loop and the observers.
+    ~PollingLoop() override;
+
+    ConnectionStatus connectionStatus() const { return m_connectionStatus; }
+    bool isDisplaySleeping() const { return m_isDisplaySleeping; }
+    int consecutiveRateLimits() const { return m_consecutiveRateLimits; }
+    std::optional<TimePoint> rateLimitedUntil() const { return m_rateLimitedUntil; }
+    /// Whether the loop runs (between start() and stop()).
+    bool isRunning() const { return m_loop.isActive(); }
+
+    /// Sets the status from outside the loop (the connection test).
+    void setConnectionStatus(const ConnectionStatus& status);
+
+    /// (Re)starts the loop, polling at once unless asleep or backing off, and the sleep observers.
+    void start();
+    /// Stops the loop and the observers, leaving all state as it is.
+    void stop();
+    /// One complete poll with status and back-off handling; `done` runs when it ended (not when cancelled).
+    TaskHandle pollOnce(std::function<void()> done = {});
+    /// Seconds the loop waits before its next poll: the back-off, else the interval, shorter with visitors.
+    double nextPollDelaySeconds() const;
+    /// Subscribes to the sleep and wake notifications once; stop() ends the subscription.
+    void startSleepObserversIfNeeded();
+
+Q_SIGNALS:
+    void connectionStatusChanged();
+    void isDisplaySleepingChanged();
+    void consecutiveRateLimitsChanged();
+    void rateLimitedUntilChanged();
+
+private:
+    void runPoll(const TaskHandle& task, std::function<void()> done);
+    void handlePollFailure(const FetchError& error);
+    void runLoopStep(const TaskHandle& loop);
+    void loopSleep(const TaskHandle& loop, double seconds);
+    void handleSystemSleep();
+    void handleSystemWake();
+
+    SettingsStore* m_settings;
+    Clock* m_clock;
+    Scheduler* m_scheduler;
+    SleepWakeMonitor* m_sleepWake;
+    Work m_work;
+    Logger m_logger;
+
+    ConnectionStatus m_connectionStatus = ConnectionStatus::unconfigured();
+    bool m_isDisplaySleeping = false;
+    int m_consecutiveRateLimits = 0;
+    std::optional<TimePoint> m_rateLimitedUntil;
+    TaskHandle m_loop;
+    TaskHandle m_sleepObserver;
+    TaskHandle m_wakeObserver;
+};
+
+} // namespace tidewick

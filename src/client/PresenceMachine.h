@@ -1,0 +1,93 @@
+#pragma once
+
+// Who is present and what the notch panel shows: the live visitor count, the panel's state machine
+// (idle, compact, expanded) with its pin, hover and arrival cue, and the timers that move it on their own.
+
+#include "client/ObservableModel.h"
+#include "core/NotchState.h"
+#include "platform/Logger.h"
+#include "platform/TaskHandle.h"
+
+#include <QtGlobal>
+
+namespace tidewick {
+
+class Clock;
+class LiveFeed;
+class Scheduler;
+
+class PresenceMachine : public ObservableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr double hoverExpandDelaySeconds = 0.2;
+    static constexpr double hoverCollapseDelaySeconds = 0.4;
+    static constexpr double arrivalCueSeconds = 6.0;
+    static constexpr double presenceRecheckSeconds = 15.0;
+
+    /// Counts the visitors of `feed`; all references must outlive the machine.
+    PresenceMachine(const LiveFeed* feed, Clock* clock, Scheduler* scheduler, QObject* parent = nullptr);
+    /// Cancels the timers, so none of them fires for a machine that is gone.
+    ~PresenceMachine() override;
+
+    NotchState notchState() const { return m_notchState; }
+    int activeUserCount() const { return m_activeUserCount; }
+    bool isPreviewPinned() const { return m_isPreviewPinned; }
+    bool isArrivalAttentionActive() const { return m_isArrivalAttentionActive; }
+    bool isPointerInsideNotch() const { return m_isPointerInsideNotch; }
+
+    /// Every assignment, changed or not, runs the hover rules.
+    void setPointerInsideNotch(bool inside);
+    /// Brings activeUserCount up to date with the feed and the time.
+    void recomputeActiveUsers();
+    /// The only way the panel state changes.
+    void setNotchState(NotchState state);
+    /// (Re)starts the loop that takes a compact panel back to idle once nobody is active.
+    void schedulePresenceCheck();
+    /// Shows the arrival cue for six seconds, restarting the six seconds if it already shows.
+    void triggerArrivalAttention();
+    /// The menu command: pin and expand, or unpin and collapse.
+    void togglePreview();
+    /// A click on the panel: idle → compact → expanded (pinned) → compact.
+    void toggleExpandedFromNotch();
+    /// A click outside the panel or Escape: collapses an expanded panel.
+    void collapseFromOutsideInteraction();
+    /// The hide button: unpins, stops every panel timer and hides the panel.
+    void collapseToIdle();
+    /// Moves the panel after the feed took a batch: `previousCount` visitors were active before it and
+    /// `freshCount` of its events were new.
+    void handleIngest(int previousCount, qsizetype freshCount, bool isSimulated);
+    /// Cancels the four timers without changing any state.
+    void stopTimers();
+
+Q_SIGNALS:
+    void notchStateChanged();
+    void activeUserCountChanged();
+    void isPreviewPinnedChanged();
+    void isArrivalAttentionActiveChanged();
+    void isPointerInsideNotchChanged();
+
+private:
+    void handleHoverChange();
+    void presenceStep(const TaskHandle& loop);
+    /// Goes to compact (with the presence loop) when someone is active, else to idle.
+    void settleAfterCollapse();
+
+    const LiveFeed* m_feed;
+    Clock* m_clock;
+    Scheduler* m_scheduler;
+    Logger m_logger;
+
+    NotchState m_notchState = NotchState::idle;
+    int m_activeUserCount = 0;
+    bool m_isPreviewPinned = false;
+    bool m_isArrivalAttentionActive = false;
+    bool m_isPointerInsideNotch = false;
+    TaskHandle m_cooldownTask;
+    TaskHandle m_arrivalPeekTask;
+    TaskHandle m_hoverExpandTask;
+    TaskHandle m_hoverCollapseTask;
+};
+
+} // namespace tidewick

@@ -1,0 +1,50 @@
+#include "client/ReceivedReply.h"
+
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <memory>
+
+namespace tidewick {
+
+void awaitReply(
+    QObject* context, const TaskHandle& task, QNetworkReply* reply, std::function<void(const ReceivedReply&)> handler)
+{
+    // Whatever happens to the client, the reply is released once it ends (aborts end it too).
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+
+    auto finished = std::make_shared<QMetaObject::Connection>();
+    *finished = QObject::connect(reply, &QNetworkReply::finished, context, [task, reply, handler = std::move(handler)] {
+        if (!task.isActive())
+            return;
+        task.finish();
+        ReceivedReply received;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        received.hasHttpStatus = status.isValid();
+        received.statusCode = status.toInt();
+        const QNetworkReply::NetworkError error = reply->error();
+        // Network-layer and proxy errors (codes below 200) mean the answer never fully arrived, even
+        // when a status line did (a connection dropped mid-body); the others are Qt's names for HTTP
+        // statuses, which the status itself describes better.
+        received.transportFailed = error != QNetworkReply::NoError && (!received.hasHttpStatus || error < 200);
+        received.networkErrorCode = static_cast<int>(error);
+        received.transportDescription = reply->errorString();
+        if (reply->hasRawHeader("Retry-After"))
+            received.retryAfter = reply->rawHeader("Retry-After");
+        // An aborted reply (the transport's time-out) is closed and has nothing left to read.
+        if (reply->isOpen())
+            received.body = reply->readAll();
+        handler(received);
+    });
+
+    const QPointer<QNetworkReply> guard(reply);
+    task.onCancel([guard, finished] {
+        // Silenced first: abort() reports the reply finished at once, and a cancelled task must not
+        // deliver anything.
+        QObject::disconnect(*finished);
+        if (guard)
+            guard->abort();
+    });
+}
+
+} // namespace tidewick
