@@ -39,7 +39,6 @@ void NotchPanel::setContentWidget(QWidget* content)
 void NotchPanel::setFrame(const Rect& frame)
 {
     setGeometry(m_screens->toQtGeometry(QRectF(frame.x, frame.y, frame.width, frame.height)));
-    m_floating->fitInputRegion();
 }
 
 Rect NotchPanel::frame() const
@@ -50,21 +49,25 @@ Rect NotchPanel::frame() const
 
 void NotchPanel::setAcceptsMouseEvents(bool accepts)
 {
-    m_floating->setAcceptsMouseEvents(accepts);
+    m_acceptsMouseEvents = accepts;
+    m_floating->setInputRegion(effectiveInputRegion());
 }
 
-bool NotchPanel::acceptsMouseEvents() const
+void NotchPanel::setInputShape(const QRegion& shape)
 {
-    return m_floating->acceptsMouseEvents();
+    m_inputShape = shape;
+    m_floating->setInputRegion(effectiveInputRegion());
+}
+
+QRegion NotchPanel::effectiveInputRegion() const
+{
+    return m_acceptsMouseEvents ? m_inputShape : QRegion();
 }
 
 void NotchPanel::orderFront()
 {
-    if (!isVisible()) {
-        // A hidden widget hands its geometry to the window only when it is shown.
+    if (!isVisible())
         show();
-        m_floating->fitInputRegion();
-    }
     m_floating->orderFront();
 }
 

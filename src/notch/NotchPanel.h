@@ -2,11 +2,14 @@
 
 // The notch panel itself: a transparent, frameless top-level widget that hosts the notch view and is
 // placed by y-up frames. It never becomes the active window, so clicking it leaves the keyboard focus
-// where it was; the window-system side (stacking, click-through) is FloatingPanel's.
+// where it was; the window-system side (stacking, click-through) is FloatingPanel's. It takes the pointer
+// only inside its input shape, and only while it accepts mouse events: the margin around the view's
+// container lets clicks and hover through to the window below.
 
 #include "core/Rect.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -37,11 +40,17 @@ public:
     /// The panel's current frame in y-up points.
     Rect frame() const;
 
-    /// Whether clicks land on the panel (true) or pass through to what lies below (false).
+    /// Whether the panel takes the pointer inside its input shape (true) or nowhere (false).
     void setAcceptsMouseEvents(bool accepts);
 
-    /// Whether clicks currently land on the panel.
-    bool acceptsMouseEvents() const;
+    /// Whether the panel currently takes the pointer inside its input shape.
+    bool acceptsMouseEvents() const { return m_acceptsMouseEvents; }
+
+    /// Where the panel takes the pointer while it accepts mouse events, in its own coordinates.
+    void setInputShape(const QRegion& shape);
+
+    /// Where the window system delivers the pointer to the panel right now: empty while it accepts none.
+    QRegion effectiveInputRegion() const;
 
     /// Shows the panel if it is hidden and puts it above every other window, without activating it.
     void orderFront();
@@ -56,6 +65,8 @@ private:
     const ScreenProvider* m_screens;
     std::unique_ptr<FloatingPanel> m_floating;
     QPointer<QWidget> m_content;
+    QRegion m_inputShape;
+    bool m_acceptsMouseEvents = false;
 };
 
 } // namespace tidewick

@@ -46,6 +46,8 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
         connect(m_clickMonitor, &OutsideClickMonitor::buttonPressed, this, &NotchWindowController::checkOutsideClick);
     connect(
         m_escapeFilter, &EscapeKeyFilter::escapePressed, this, [this] { m_client->collapseFromOutsideInteraction(); });
+    connect(m_windowModel, &NotchWindowModel::inputShapeChanged, this,
+        [this] { m_panel->setInputShape(m_windowModel->inputShape()); });
     connect(m_screens, &ScreenProvider::screensChanged, this, [this] {
         updateGeometry();
         applyPanelLayout(m_client->notchState());

@@ -17,4 +17,12 @@ void NotchWindowModel::setGeometry(const NotchGeometry& geometry)
     Q_EMIT geometryChanged();
 }
 
+void NotchWindowModel::setInputShape(const QRegion& shape)
+{
+    if (shape == m_inputShape)
+        return;
+    m_inputShape = shape;
+    Q_EMIT inputShapeChanged();
+}
+
 } // namespace tidewick

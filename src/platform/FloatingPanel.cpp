@@ -5,32 +5,22 @@ namespace tidewick {
 FloatingPanel::FloatingPanel(QWindow* window, QObject* parent)
     : QObject(parent)
     , m_window(window)
-{ }
-
-void FloatingPanel::setAcceptsMouseEvents(bool accepts)
 {
-    // Set on the QWindow, not the widget: QWidget::setWindowFlags would hide and re-create the window.
-    if (!m_window)
-        return;
-    m_window->setFlag(Qt::WindowTransparentForInput, !accepts);
-    m_inputRegionSize = accepts ? m_window->geometry().size() : QSize();
+    applyInputRegion();
+    // Qt may give the window its own idea of input transparency again on the way to the screen.
+    if (window)
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible)
+                applyInputRegion();
+        });
 }
 
-bool FloatingPanel::acceptsMouseEvents() const
+void FloatingPanel::setInputRegion(const QRegion& region)
 {
-    return m_window && !m_window->flags().testFlag(Qt::WindowTransparentForInput);
-}
-
-void FloatingPanel::fitInputRegion()
-{
-    if (!acceptsMouseEvents() || m_window->geometry().size() == m_inputRegionSize)
+    if (region == m_inputRegion)
         return;
-    // Qt's xcb backend gives a window that stops being transparent for input a clickable area of the
-    // size it has at that moment and never updates it, so a panel that grew would let clicks through
-    // its new part. Switching transparency off again re-measures the area.
-    m_window->setFlag(Qt::WindowTransparentForInput, true);
-    m_window->setFlag(Qt::WindowTransparentForInput, false);
-    m_inputRegionSize = m_window->geometry().size();
+    m_inputRegion = region;
+    applyInputRegion();
 }
 
 void FloatingPanel::orderFront()

@@ -16,6 +16,8 @@
 #include "views/PulseCurve.h"
 #include "paint/TextStyle.h"
 
+#include <QCursor>
+#include <QEnterEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -39,6 +41,9 @@ constexpr double kIdleScaleX = 0.88;
 constexpr double kIdleScaleY = 0.85;
 // A wheel notch scrolls about two rows' worth of text lines, as list views commonly do.
 constexpr double kWheelStep = 40;
+// How often the pointer's position is read while the window system has stopped reporting it over the
+// container (see leaveEvent); a tenth of a second is well inside the hover collapse delay.
+constexpr double kPointerWatchSeconds = 0.1;
 
 int tabIndex(ExpandedTab tab)
 {
@@ -92,6 +97,7 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
 NotchView::~NotchView()
 {
     m_listTick.cancel();
+    m_pointerWatch.cancel();
 }
 
 // --- Models ----------------------------------------------------------------------------------------
@@ -140,6 +146,7 @@ void NotchView::sync()
     const double t = now();
     const bool stateChanged = m_synced && next.state != m_model.state;
     const bool pulseChanged = m_synced && next.pulseToken != m_model.pulseToken;
+    const bool shapeChanged = !m_synced || next.state != m_model.state || next.geometry != m_model.geometry;
     // On a compact bar that keeps its size and its cue, new events change only the bar's words and marker
     // and the dot: the rest of the panel need not be painted again.
     const bool onlyBarChanges = m_synced && !stateChanged && next.state == NotchState::compact
@@ -207,6 +214,12 @@ void NotchView::sync()
     }
 
     syncStage(true);
+    if (shapeChanged) {
+        publishInputShape();
+        // The container grew or shrank under a pointer at rest: no motion will say where it is now.
+        if (underMouse() && next.state != NotchState::idle)
+            updateHover(pointerPosition());
+    }
     if (isShowing(t)) {
         if (onlyBarChanges && !isContainerMoving(t)) {
             QRegion dirty(indicatorArea());
@@ -642,11 +655,20 @@ void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout
 
 void NotchView::updateHover(QPointF point)
 {
-    const bool inside = containerShape().contains(point);
+    setPointerInside(containerShape().contains(point));
+}
+
+void NotchView::setPointerInside(bool inside)
+{
     if (inside == m_pointerInside)
         return;
     m_pointerInside = inside;
     m_client->setPointerInsideNotch(inside);
+}
+
+QPointF NotchView::pointerPosition() const
+{
+    return mapFromGlobal(QPointF(QCursor::pos()));
 }
 
 void NotchView::mouseMoveEvent(QMouseEvent* event)
@@ -654,13 +676,50 @@ void NotchView::mouseMoveEvent(QMouseEvent* event)
     updateHover(event->position());
 }
 
+void NotchView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    m_pointerWatch.cancel();
+    updateHover(event->position());
+}
+
 void NotchView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (m_pointerInside) {
-        m_pointerInside = false;
-        m_client->setPointerInsideNotch(false);
+    // The window system reports a leave also when something comes between the pointer and the panel
+    // (a menu, a tooltip) or the panel's window changes under a pointer at rest. Only the pointer's
+    // position says whether it left; while it rests over the container, look again now and then.
+    if (m_pointerInside && containerShape().contains(pointerPosition())) {
+        watchPointer();
+        return;
     }
+    m_pointerWatch.cancel();
+    setPointerInside(false);
+}
+
+void NotchView::watchPointer()
+{
+    m_pointerWatch.cancel();
+    m_pointerWatch = m_scheduler->schedule(kPointerWatchSeconds, [this] {
+        if (underMouse())
+            return; // the pointer's own events report it again
+        if (m_model.state != NotchState::idle && containerShape().contains(pointerPosition()))
+            watchPointer();
+        else
+            setPointerInside(false);
+    });
+}
+
+void NotchView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The container stays centred in the view, so the shape moves with the view's width.
+    publishInputShape();
+}
+
+void NotchView::publishInputShape()
+{
+    m_windowModel->setInputShape(QRegion(containerShape().toFillPolygon().toPolygon()));
 }
 
 void NotchView::mousePressEvent(QMouseEvent* event)

@@ -111,7 +111,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -205,6 +207,10 @@ private:
     void setActiveTab(ExpandedTab tab);
     void activate(Control control, int row);
     void updateHover(QPointF point);
+    void setPointerInside(bool inside);
+    QPointF pointerPosition() const;
+    void watchPointer();
+    void publishInputShape();
     void startListTimeline();
     void stopListTimeline();
     void scheduleListTick();
@@ -253,6 +259,7 @@ private:
     long long m_listTicks = 0;
 
     bool m_pointerInside = false;
+    TaskHandle m_pointerWatch;
     Press m_press;
 
     FrameTicker m_frames;

@@ -144,6 +144,8 @@ protected:
     {
         m_content = new Recorder;
         m_controller.setContentWidget(m_content);
+        // The recorder takes the pointer all over the panel, as a content without a container would.
+        m_controller.windowModel()->setInputShape(QRegion(0, 0, 2000, 2000));
         // What the shell does at launch.
         m_controller.applyPanelLayout(m_client.notchState());
         m_controller.panel()->orderFront();
