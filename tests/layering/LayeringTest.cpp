@@ -237,6 +237,30 @@ TEST(Layering, EachLibraryDeclaresExactlyTheFoldersItIncludes)
     EXPECT_TRUE(problems.isEmpty()) << lines(problems);
 }
 
+// Sources are listed by name. A .cpp left out fails the link, but a header left out of the list builds
+// and is then missing from the IDE's project and from any per-target check: name each one.
+TEST(Layering, EverySourceIsListedInTheCMakeFileOfItsFolder)
+{
+    const QDir root(QStringLiteral(TIDEWICK_SOURCE_DIR));
+    QStringList problems;
+    QDirIterator it(
+        root.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo source(it.next());
+        // The nearest CMake file above the source names it by its path from that file's folder.
+        QDir folder = source.dir();
+        while (!folder.exists(QStringLiteral("CMakeLists.txt")) && folder != root)
+            folder.cdUp();
+        static const QRegularExpression word(QStringLiteral(R"([\s(])"));
+        const QStringList listed = readText(folder.filePath(QStringLiteral("CMakeLists.txt"))).split(word);
+        if (!listed.contains(folder.relativeFilePath(source.filePath())))
+            problems.append(root.relativeFilePath(source.filePath()) + QStringLiteral(" is not listed in ")
+                + root.relativeFilePath(folder.filePath(QStringLiteral("CMakeLists.txt"))));
+    }
+    problems.sort();
+    EXPECT_TRUE(problems.isEmpty()) << lines(problems);
+}
+
 // The checks above pass on a good tree whatever they do; this one shows they see a bad one.
 TEST(Layering, ReportsForbiddenArrowsUnknownFoldersAndCycles)
 {
