@@ -2,6 +2,8 @@
 
 // Choosing the display connection before the application object exists.
 
+#include <QString>
+
 namespace tidewick {
 
 /// On a Wayland session with XWayland, asks Qt for its X11 platform (the panel needs global window
@@ -21,5 +23,10 @@ bool prepareDisplayConnection();
 /// Returns once the display server has handled every request the program sent before the call (the
 /// pixels of the last flushed frame included). A round trip: for measurements, not for painting.
 void waitForDisplayServer();
+
+/// Why Qt's X11 platform, which the program will use, cannot start: a sentence for the user, or an
+/// empty text when an X server answers or another platform was asked for (QT_QPA_PLATFORM). Qt's own
+/// answer to a missing display is an abort with a page about plugins. Call after the two above.
+QString missingDisplayReason();
 
 } // namespace tidewick

@@ -2,6 +2,8 @@
 
 #include <QMutex>
 
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 
@@ -34,8 +36,7 @@ const QLoggingCategory* categoryFor(const QString& component)
 
 Logger::Logger(const QString& category)
     : m_category(categoryFor(category))
-{
-}
+{ }
 
 void Logger::info(const QString& message) const
 {
@@ -60,6 +61,14 @@ QString Logger::categoryName() const
 QString Logger::subsystem()
 {
     return QStringLiteral(TIDEWICK_APP_ID);
+}
+
+void Logger::stampLinesWhenNotATerminal()
+{
+    if (isatty(STDERR_FILENO) || qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN"))
+        return;
+    qSetMessagePattern(
+        QStringLiteral("%{time yyyy-MM-ddThh:mm:ss.zzz} %{type} %{if-category}%{category}: %{endif}%{message}"));
 }
 
 } // namespace tidewick

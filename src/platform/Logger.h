@@ -26,6 +26,10 @@ public:
     /// The application identifier every handle uses as its subsystem.
     static QString subsystem();
 
+    /// When standard error is not a terminal (a journal, a file), starts every line with the time and
+    /// its category, which a terminal reader does not need; QT_MESSAGE_PATTERN, when set, still wins.
+    static void stampLinesWhenNotATerminal();
+
 private:
     const QLoggingCategory* m_category;
 };

@@ -4,6 +4,7 @@
 #include "core/ConnectionStatus.h"
 #include "notch/NotchPanel.h"
 #include "notch/NotchWindowController.h"
+#include "platform/Clock.h"
 #include "platform/SymbolImages.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
@@ -19,6 +20,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -239,6 +241,22 @@ void AppDelegate::handleOpenSettings()
     m_settingsWindow = std::move(window);
 }
 
+void AppDelegate::handleSimulateVisitor()
+{
+    PostHogEvent event;
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    event.id = QStringLiteral("simulated-") + token;
+    const QList<MonitoredApp> islands = m_settings->enabledApps();
+    event.appId = islands.isEmpty() ? QStringLiteral("simulated") : islands.constFirst().id;
+    event.appName = islands.isEmpty() ? QStringLiteral("Tidewick") : islands.constFirst().name;
+    event.eventName = QStringLiteral("$pageview");
+    event.timestamp = m_services.clock->now();
+    event.distinctId = QStringLiteral("simulated-visitor-") + token;
+    event.pathname = QStringLiteral("/");
+    event.isSimulated = true;
+    m_client->ingest({event}, true);
+}
+
 void AppDelegate::handleQuit()
 {
     QCoreApplication::quit();
@@ -249,6 +267,9 @@ void AppDelegate::configureApplication(bool launchedThroughXWayland)
     QApplication::setOrganizationName(QStringLiteral("Tidewick"));
     QApplication::setApplicationName(QStringLiteral("Tidewick"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TIDEWICK_APP_ID));
+    // The installed theme's icon where there is one; the compiled-in copy from a build tree.
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral(TIDEWICK_APP_ID), QIcon(QStringLiteral(":/icons/" TIDEWICK_APP_ID ".svg"))));
     // The tray icon and the panel keep the program alive; closing the settings window only hides it.
     QApplication::setQuitOnLastWindowClosed(false);
     if (launchedThroughXWayland)

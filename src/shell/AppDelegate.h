@@ -90,6 +90,8 @@ public Q_SLOTS:
     void handlePollNow();
     /// Shows the settings window, creating it the first time.
     void handleOpenSettings();
+    /// Feeds one made-up visitor through the simulated-event path, to try the panel without traffic.
+    void handleSimulateVisitor();
     /// Asks the application to quit, which stops polling on the way out.
     void handleQuit();
 

@@ -1,0 +1,24 @@
+#include "shell/instance/InstanceCommand.h"
+
+namespace tidewick {
+
+QString busMethod(InstanceCommand command)
+{
+    switch (command) {
+    case InstanceCommand::openSettings:
+        return QStringLiteral("OpenSettings");
+    case InstanceCommand::togglePreview:
+        return QStringLiteral("TogglePreview");
+    case InstanceCommand::pollNow:
+        return QStringLiteral("PollNow");
+    case InstanceCommand::simulateVisitor:
+        return QStringLiteral("SimulateVisitor");
+    case InstanceCommand::quit:
+        return QStringLiteral("Quit");
+    case InstanceCommand::status:
+        break;
+    }
+    return {};
+}
+
+} // namespace tidewick
