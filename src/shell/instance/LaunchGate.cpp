@@ -1,6 +1,7 @@
 #include "shell/instance/LaunchGate.h"
 
 #include "platform/DisplaySession.h"
+#include "platform/Logger.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppDelegate.h"
 #include "shell/instance/RunningInstance.h"
@@ -132,8 +133,12 @@ void LaunchGate::afterLaunch(const CommandLine& commandLine, AppDelegate& delega
     if (commandLine.atLogin && configured)
         return;
     // Without a configuration, or without a tray to reach the menu from, nothing would be on screen.
-    if (!configured || !trayAvailable)
-        delegate.handleOpenSettings();
+    if (configured && trayAvailable)
+        return;
+    Logger(QStringLiteral("AppDelegate"))
+        .info(!configured ? QStringLiteral("Opening Settings: Tidewick is not configured yet.")
+                          : QStringLiteral("Opening Settings: no tray is running to show the Tidewick menu."));
+    delegate.handleOpenSettings();
 }
 
 } // namespace tidewick
