@@ -17,6 +17,19 @@ QString rawValue(PlazaTheme theme)
     return {};
 }
 
+QString displayName(PlazaTheme theme)
+{
+    switch (theme) {
+    case PlazaTheme::shopStreet:
+        return QStringLiteral("Shop Street");
+    case PlazaTheme::floatingIslands:
+        return QStringLiteral("Floating Islands");
+    case PlazaTheme::cozyCafe:
+        return QStringLiteral("Cozy Café");
+    }
+    return {};
+}
+
 std::optional<PlazaTheme> plazaThemeFromRawValue(const QString& raw)
 {
     for (PlazaTheme theme : allPlazaThemes()) {

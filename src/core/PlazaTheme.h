@@ -22,6 +22,9 @@ enum class PlazaTheme
 /// The persisted name of the theme: "street", "islands" or "cafe".
 QString rawValue(PlazaTheme theme);
 
+/// The theme's name as people read it: "Floating Islands", "Shop Street" or "Cozy Café".
+QString displayName(PlazaTheme theme);
+
 /// The theme whose raw value is exactly `raw`, or nothing for any other text.
 std::optional<PlazaTheme> plazaThemeFromRawValue(const QString& raw);
 

@@ -103,6 +103,15 @@ void SettingsStore::setHost(PostHogHost host)
     m_defaults->setString(kHostKey, rawValue(m_host));
 }
 
+void SettingsStore::setPlazaTheme(PlazaTheme theme)
+{
+    if (theme != m_plazaTheme) {
+        m_plazaTheme = theme;
+        Q_EMIT plazaThemeChanged(m_plazaTheme);
+    }
+    m_defaults->setString(kThemeKey, rawValue(m_plazaTheme));
+}
+
 void SettingsStore::setApps(const QList<MonitoredApp>& apps)
 {
     if (apps != m_apps) {

@@ -32,7 +32,7 @@ class SettingsStore : public QObject
     Q_OBJECT
     Q_PROPERTY(tidewick::PostHogHost host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QList<tidewick::MonitoredApp> apps READ apps WRITE setApps NOTIFY appsChanged)
-    Q_PROPERTY(tidewick::PlazaTheme plazaTheme READ plazaTheme NOTIFY plazaThemeChanged)
+    Q_PROPERTY(tidewick::PlazaTheme plazaTheme READ plazaTheme WRITE setPlazaTheme NOTIFY plazaThemeChanged)
     Q_PROPERTY(double pollingIntervalSeconds READ pollingIntervalSeconds WRITE setPollingIntervalSeconds NOTIFY
             pollingIntervalSecondsChanged)
     Q_PROPERTY(double inactivityCooldownSeconds READ inactivityCooldownSeconds WRITE setInactivityCooldownSeconds NOTIFY
@@ -63,8 +63,10 @@ public:
     /// Replaces and stores the island list; notifies only when it changed.
     void setApps(const QList<MonitoredApp>& apps);
 
-    /// The diorama's look, read once from the preference domain and never written by the program.
+    /// The diorama's look.
     PlazaTheme plazaTheme() const { return m_plazaTheme; }
+    /// Assigns and stores the look; notifies only when it changed.
+    void setPlazaTheme(PlazaTheme theme);
 
     /// Seconds between polls, within 15 ... 300.
     double pollingIntervalSeconds() const { return m_pollingIntervalSeconds; }

@@ -15,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -82,6 +83,7 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     contentLayout->setSpacing(12);
     contentLayout->addWidget(buildAccountSection(content));
     contentLayout->addWidget(buildBehaviorSection(content));
+    contentLayout->addWidget(buildDioramaSection(content));
     contentLayout->addStretch(1);
     placeInScrollArea(content);
 
@@ -225,6 +227,18 @@ FormSection* GeneralTab::buildBehaviorSection(QWidget* parent)
     return behavior;
 }
 
+FormSection* GeneralTab::buildDioramaSection(QWidget* parent)
+{
+    auto* diorama = new FormSection(QStringLiteral("Diorama"), {}, parent);
+    diorama->setObjectName(QStringLiteral("dioramaSection"));
+    m_theme = new QComboBox(diorama);
+    m_theme->setObjectName(QStringLiteral("plazaTheme"));
+    for (const PlazaTheme theme : allPlazaThemes())
+        m_theme->addItem(displayName(theme), QVariant::fromValue(theme));
+    diorama->form()->addRow(QStringLiteral("Theme"), rightAligned(m_theme, diorama));
+    return diorama;
+}
+
 void GeneralTab::placeInScrollArea(QWidget* content)
 {
     // Fonts and languages vary; a scroll area keeps every row reachable in the fixed-size window.
@@ -257,6 +271,9 @@ void GeneralTab::connectControlsToStore()
         [this](int seconds) { m_settings->setPollingIntervalSeconds(seconds); });
     connect(m_cooldown, &QSpinBox::valueChanged, m_settings,
         [this](int seconds) { m_settings->setInactivityCooldownSeconds(seconds); });
+    // Only a person's choice writes: showing the stored theme must not store it back.
+    connect(m_theme, &QComboBox::activated, m_settings,
+        [this](int index) { m_settings->setPlazaTheme(m_theme->itemData(index).value<PlazaTheme>()); });
 }
 
 void GeneralTab::connectModelsToControls()
@@ -273,6 +290,7 @@ void GeneralTab::connectModelsToControls()
     });
     connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, &GeneralTab::refreshIntervals);
     connect(m_settings, &SettingsStore::inactivityCooldownSecondsChanged, this, &GeneralTab::refreshIntervals);
+    connect(m_settings, &SettingsStore::plazaThemeChanged, this, &GeneralTab::refreshTheme);
     connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &GeneralTab::refreshConnectButton);
     connect(m_flow, &ConnectAndImportFlow::feedbackChanged, this, &GeneralTab::refreshFeedback);
 }
@@ -287,6 +305,7 @@ void GeneralTab::refreshAll()
     refreshFeedback();
     refreshLaunchAtLogin();
     refreshIntervals();
+    refreshTheme();
 }
 
 QString GeneralTab::connectButtonTitle() const
@@ -409,6 +428,11 @@ void GeneralTab::refreshIntervals()
     }
     const QSignalBlocker blocker(m_cooldown);
     m_cooldown->setValue(wholeSeconds(m_settings->inactivityCooldownSeconds()));
+}
+
+void GeneralTab::refreshTheme()
+{
+    m_theme->setCurrentIndex(m_theme->findData(QVariant::fromValue(m_settings->plazaTheme())));
 }
 
 } // namespace tidewick

@@ -2,8 +2,8 @@
 
 // The General tab of the settings window: the account (connection status, region, API key, the
 // connect-and-import action and its outcome) and the behaviour (launch at login, poll interval, how long
-// the notch stays after the last visitor). Every control writes to the store as it is used and shows
-// the store's value whenever it changes, whoever changed it.
+// the notch stays after the last visitor) and the diorama's theme. Every control writes to the store as it is used and
+// shows the store's value whenever it changes, whoever changed it.
 
 #include "core/ConnectionStatus.h"
 
@@ -15,6 +15,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -64,6 +65,7 @@ private:
     QWidget* buildConnectRow(QWidget* parent);
     QWidget* buildFeedbackRow(QWidget* parent);
     FormSection* buildBehaviorSection(QWidget* parent);
+    FormSection* buildDioramaSection(QWidget* parent);
     void placeInScrollArea(QWidget* content);
     void connectControlsToStore();
     void connectModelsToControls();
@@ -78,6 +80,7 @@ private:
     void refreshFeedback();
     void refreshLaunchAtLogin();
     void refreshIntervals();
+    void refreshTheme();
 
     SettingsStore* m_settings;
     PostHogClient* m_client;
@@ -101,6 +104,7 @@ private:
     QCheckBox* m_launchAtLogin;
     QSpinBox* m_pollingInterval;
     QSpinBox* m_cooldown;
+    QComboBox* m_theme;
 };
 
 } // namespace tidewick

@@ -1,6 +1,6 @@
 // The stage in the expanded panel's diorama tab: it shows the active visitors while the tab is at rest
 // (and animates only then), a click on a figure selects it and puts its latest event in a row under the
-// stage, and the theme comes from the preference domain.
+// stage, and the theme is the settings store's, followed as it changes.
 
 #include "views/ViewsFixture.h"
 
@@ -53,6 +53,10 @@ TEST_F(NotchStage, TheDioramaTabShowsTheActiveVisitorsOnALiveStage)
     ASSERT_EQ(stage->visitors().size(), 2);
     EXPECT_EQ(stage->visitors()[0].id, QStringLiteral("app-1:ann"));
     EXPECT_EQ(stage->currentFrame().placements.size(), 1);
+    // A theme chosen in the settings shows on the open stage at once.
+    m_settings.setPlazaTheme(PlazaTheme::cozyCafe);
+    EXPECT_EQ(stage->theme(), PlazaTheme::cozyCafe);
+    EXPECT_EQ(stage->currentFrame().theme, PlazaTheme::cozyCafe);
 
     click(m_view->controlRect(Control::feedPill).center());
     settle();
@@ -118,7 +122,7 @@ TEST_F(NotchStage, VisitorsLeaveTheStageAsTheirEventsAgeOut)
     EXPECT_FALSE(m_view->controlRect(Control::inspectButton, 1).isEmpty());
 }
 
-TEST(NotchStageTheme, TheStreetAndTheCafeAreReachedThroughThePreference)
+TEST(NotchStageTheme, TheStoredThemeIsTheStagesFromTheStart)
 {
     for (const auto& [raw, theme] :
         {std::pair {"street", PlazaTheme::shopStreet}, std::pair {"cafe", PlazaTheme::cozyCafe},

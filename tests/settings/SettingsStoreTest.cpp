@@ -247,20 +247,30 @@ TEST_F(SettingsStoreTest, AssignmentsNotifyOnChangeAndAlwaysWriteThrough)
     auto store = makeStore();
     std::vector<PostHogHost> hosts;
     QStringList texts;
+    std::vector<PlazaTheme> themes;
     QObject::connect(store.get(), &SettingsStore::hostChanged, [&](PostHogHost host) { hosts.push_back(host); });
+    QObject::connect(store.get(), &SettingsStore::plazaThemeChanged, [&](PlazaTheme t) { themes.push_back(t); });
     QObject::connect(store.get(), &SettingsStore::ignoredEventsTextChanged, [&](const QString& t) { texts << t; });
 
     store->setHost(PostHogHost::us);
     store->setIgnoredEventsText(store->ignoredEventsText());
+    store->setPlazaTheme(PlazaTheme::floatingIslands);
     EXPECT_TRUE(hosts.empty());
     EXPECT_TRUE(texts.isEmpty());
+    EXPECT_TRUE(themes.empty());
     EXPECT_EQ(m_domain->string(kHostKey), QStringLiteral("us.posthog.com"));
     EXPECT_EQ(m_domain->string(kIgnoredKey), store->ignoredEventsText());
+    EXPECT_EQ(m_domain->string(kThemeKey), QStringLiteral("islands"));
 
     store->setHost(PostHogHost::eu);
     store->setHost(PostHogHost::eu);
     store->setIgnoredEventsText(QString());
+    store->setPlazaTheme(PlazaTheme::cozyCafe);
+    store->setPlazaTheme(PlazaTheme::cozyCafe);
     EXPECT_THAT(hosts, ElementsAre(PostHogHost::eu));
+    EXPECT_THAT(themes, ElementsAre(PlazaTheme::cozyCafe));
+    EXPECT_EQ(m_domain->string(kThemeKey), QStringLiteral("cafe"));
+    EXPECT_EQ(makeStore()->plazaTheme(), PlazaTheme::cozyCafe) << "read back by the next start";
     EXPECT_EQ(texts, QStringList {QString()});
     EXPECT_EQ(m_domain->string(kHostKey), QStringLiteral("eu.posthog.com"));
     EXPECT_EQ(m_domain->string(kIgnoredKey), QString());

@@ -7,6 +7,7 @@
 #include "settings_ui/IslandsTab.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -49,12 +50,32 @@ TEST_F(GeneralTabTest, ControlsWriteToTheStoreAndShowEditsMadeElsewhere)
     m_settings.setHost(PostHogHost::us);
     m_settings.setApiKey(QStringLiteral("phx_from_elsewhere"));
     m_settings.setIgnoredEventsText(QStringLiteral("$set"));
+    m_settings.setPlazaTheme(PlazaTheme::cozyCafe);
     EXPECT_EQ(interval->text(), QStringLiteral("300s"));
     EXPECT_EQ(cooldown->text(), QStringLiteral("47s"));
     EXPECT_EQ(m_settings.inactivityCooldownSeconds(), 47.9) << "showing a value wrote it back";
     EXPECT_TRUE(widget<QRadioButton>(QStringLiteral("hostUs"))->isChecked());
     EXPECT_EQ(widget<QLineEdit>(QStringLiteral("apiKeyField"))->text(), QStringLiteral("phx_from_elsewhere"));
     EXPECT_EQ(ignored->text(), QStringLiteral("$set"));
+    m_view->setSelectedTab(SettingsTab::general);
+    EXPECT_EQ(widget<QComboBox>(QStringLiteral("plazaTheme"))->currentText(), QStringLiteral("Cozy Café"));
+}
+
+TEST_F(GeneralTabTest, TheThemeChoiceIsStoredAndOnlyAChoiceWrites)
+{
+    showView();
+    auto* theme = widget<QComboBox>(QStringLiteral("plazaTheme"));
+    const QStringList names {theme->itemText(0), theme->itemText(1), theme->itemText(2)};
+    EXPECT_EQ(names,
+        (QStringList {QStringLiteral("Shop Street"), QStringLiteral("Floating Islands"), QStringLiteral("Cozy Café")}));
+    EXPECT_EQ(theme->currentText(), QStringLiteral("Floating Islands"));
+    EXPECT_FALSE(m_preferences->contains(QStringLiteral("tidewick.plaza.theme"))) << "showing the theme stored it";
+
+    // Chosen as a person does: open the list, go up one, confirm.
+    theme->setFocus();
+    QTest::keyClick(theme, Qt::Key_Up);
+    EXPECT_EQ(m_settings.plazaTheme(), PlazaTheme::shopStreet);
+    EXPECT_EQ(m_preferences->string(QStringLiteral("tidewick.plaza.theme")), QStringLiteral("street"));
 }
 
 TEST_F(GeneralTabTest, KeyFieldIsMaskedAndGetKeyOpensTheRegionsPage)
