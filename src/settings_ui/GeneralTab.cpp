@@ -216,6 +216,15 @@ FormSection* GeneralTab::buildBehaviorSection(QWidget* parent)
     m_launchAtLogin = new QCheckBox(QStringLiteral("Launch Tidewick at Login"), behavior);
     m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
     form->addRow(m_launchAtLogin);
+    // A greyed-out box alone does not say what to do about it.
+    m_launchAtLoginReason = new QLabel(behavior);
+    m_launchAtLoginReason->setObjectName(QStringLiteral("launchAtLoginReason"));
+    m_launchAtLoginReason->setFont(Look::captionFont(behavior));
+    m_launchAtLoginReason->setWordWrap(true);
+    QPalette reasonPalette = m_launchAtLoginReason->palette();
+    reasonPalette.setColor(QPalette::WindowText, Look::secondaryColor(reasonPalette));
+    m_launchAtLoginReason->setPalette(reasonPalette);
+    form->addRow(m_launchAtLoginReason);
     m_pollingInterval = secondsStepper(static_cast<int>(SettingsStore::minimumPollingIntervalSeconds),
         static_cast<int>(SettingsStore::maximumPollingIntervalSeconds), 5, behavior);
     m_pollingInterval->setObjectName(QStringLiteral("pollingInterval"));
@@ -414,7 +423,12 @@ void GeneralTab::refreshFeedback()
 
 void GeneralTab::refreshLaunchAtLogin()
 {
-    m_launchAtLogin->setEnabled(m_loginItem && m_loginItem->runsFromInstalledLocation());
+    const bool available = m_loginItem && m_loginItem->runsFromInstalledLocation();
+    m_launchAtLogin->setEnabled(available);
+    m_launchAtLoginReason->setVisible(!available);
+    if (!available)
+        m_launchAtLoginReason->setText(
+            m_loginItem ? m_loginItem->unavailableReason() : QStringLiteral("This Tidewick does not start at login."));
     const QSignalBlocker blocker(m_launchAtLogin);
     m_launchAtLogin->setChecked(m_settings->launchAtLogin());
 }

@@ -102,6 +102,7 @@ private:
     QLabel* m_feedbackIcon;
     WrappingLabel* m_feedbackText;
     QCheckBox* m_launchAtLogin;
+    QLabel* m_launchAtLoginReason;
     QSpinBox* m_pollingInterval;
     QSpinBox* m_cooldown;
     QComboBox* m_theme;

@@ -9,6 +9,7 @@
 #include "platform/SecretBackend.h"
 #include "platform/SleepWakeMonitor.h"
 #include "platform/SystemClock.h"
+#include "shell/instance/CommandLine.h"
 
 namespace tidewick {
 
@@ -22,7 +23,7 @@ SystemServices::SystemServices()
 {
     m_services.preferences = std::make_shared<QSettingsPreferenceDomain>();
     m_services.secrets = createSystemSecretBackend();
-    m_services.loginItem = createSystemLoginItem();
+    m_services.loginItem = createSystemLoginItem({CommandLine::atLoginOption()});
     m_services.session = m_session.get();
     m_services.clock = m_clock.get();
     m_services.scheduler = m_scheduler.get();

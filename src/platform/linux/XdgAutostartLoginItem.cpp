@@ -170,10 +170,29 @@ std::optional<QHash<QString, QString>> readDesktopEntry(const QString& path)
 
 } // namespace
 
-XdgAutostartLoginItem::Paths XdgAutostartLoginItem::systemPaths()
+XdgAutostartLoginItem::Paths XdgAutostartLoginItem::systemPaths(const QStringList& startArguments)
 {
-    return {QCoreApplication::applicationFilePath(), QStringLiteral(TIDEWICK_INSTALLED_PATH),
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart")};
+    const QString running = QCoreApplication::applicationFilePath();
+    return {running, launcherProgram(running),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"),
+        startArguments};
+}
+
+QString XdgAutostartLoginItem::launcherProgram(const QString& applicationFile)
+{
+    if (applicationFile.isEmpty())
+        return {};
+    const QDir bin = QFileInfo(applicationFile).absoluteDir();
+    const std::optional<QHash<QString, QString>> launcher
+        = readDesktopEntry(bin.filePath(QStringLiteral("../share/applications/" TIDEWICK_APP_ID ".desktop")));
+    if (!launcher)
+        return {};
+    const QString program = execProgram(launcher->value(QStringLiteral("Exec")));
+    if (program.isEmpty())
+        return {};
+    // A bare name is looked up on PATH when the launcher runs; the one beside it in <prefix>/bin is
+    // the one installed with it.
+    return QDir::isAbsolutePath(program) ? program : bin.filePath(program);
 }
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(Paths paths)
@@ -219,14 +238,18 @@ std::optional<QString> XdgAutostartLoginItem::setEnabled(bool enabled)
 
     if (!QDir().mkpath(m_paths.autostartDirectory))
         return QStringLiteral("Could not create the folder %1").arg(m_paths.autostartDirectory);
+    QStringList exec {execArgument(m_paths.installedFile)};
+    for (const QString& argument : m_paths.startArguments)
+        exec.append(execArgument(argument));
     const QString contents = QStringLiteral("[Desktop Entry]\n"
                                             "Type=Application\n"
                                             "Name=Tidewick\n"
                                             "Comment=Shows who is on your sites right now\n"
                                             "Exec=%1\n"
+                                            "Icon=" TIDEWICK_APP_ID "\n"
                                             "Terminal=false\n"
                                             "X-GNOME-Autostart-enabled=true\n")
-                                 .arg(escapeValue(execArgument(m_paths.installedFile)));
+                                 .arg(escapeValue(exec.join(QLatin1Char(' '))));
     // Written to a temporary file and renamed, so a session starting meanwhile never reads half an entry.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -242,9 +265,15 @@ QString XdgAutostartLoginItem::entryPath() const
     return m_paths.autostartDirectory + QLatin1Char('/') + QStringLiteral(TIDEWICK_APP_ID ".desktop");
 }
 
-std::shared_ptr<LoginItem> createSystemLoginItem()
+QString XdgAutostartLoginItem::unavailableReason() const
 {
-    return std::make_shared<XdgAutostartLoginItem>();
+    return QStringLiteral("Only an installed Tidewick can start at login; this one runs from %1.")
+        .arg(QDir::toNativeSeparators(QFileInfo(m_paths.applicationFile).absolutePath()));
+}
+
+std::shared_ptr<LoginItem> createSystemLoginItem(const QStringList& startArguments)
+{
+    return std::make_shared<XdgAutostartLoginItem>(XdgAutostartLoginItem::systemPaths(startArguments));
 }
 
 } // namespace tidewick

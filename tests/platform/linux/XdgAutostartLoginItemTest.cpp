@@ -87,6 +87,33 @@ TEST_F(XdgAutostartLoginItemTest, OnlyTheInstalledProgramCountsAsInstalled)
     }
 }
 
+TEST_F(XdgAutostartLoginItemTest, TheLauncherInstalledBesideTheProgramSaysWhatIsInstalled)
+{
+    const QString launcher = at(QStringLiteral("prefix/share/applications/" TIDEWICK_APP_ID ".desktop"));
+    struct Case
+    {
+        const char* name;
+        QByteArray contents;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"by name, as installed", "[Desktop Entry]\nExec=tidewick\n", installed()},
+        {"by name, with an argument", "[Desktop Entry]\nExec=tidewick --settings\n", installed()},
+        {"by path", "[Desktop Entry]\nExec=" + installed().toUtf8() + "\n", installed()},
+        {"another program", "[Desktop Entry]\nExec=/usr/bin/true\n", QStringLiteral("/usr/bin/true")},
+        {"no Exec", "[Desktop Entry]\nType=Application\n", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(launcher, c.contents);
+        EXPECT_EQ(QFileInfo(XdgAutostartLoginItem::launcherProgram(installed())).absoluteFilePath(),
+            c.expected.isEmpty() ? QString() : QFileInfo(c.expected).absoluteFilePath());
+    }
+    QFile::remove(launcher);
+    EXPECT_EQ(XdgAutostartLoginItem::launcherProgram(installed()), QString());
+    EXPECT_EQ(XdgAutostartLoginItem::launcherProgram(built()), QString()) << "a build tree has no launcher";
+}
+
 TEST_F(XdgAutostartLoginItemTest, EntryCountsOnlyWhenItStartsThisProgramAndIsNotHidden)
 {
     const QByteArray exec = "Exec=" + installed().toUtf8() + "\n";
@@ -125,10 +152,11 @@ TEST_F(XdgAutostartLoginItemTest, WrittenEntryStartsProgramsWithAwkwardPaths)
         SCOPED_TRACE(name.toStdString());
         const QString program = at(QStringLiteral("awkward/") + name);
         writeFile(program, "#!/bin/sh\n");
-        XdgAutostartLoginItem item({program, program, autostart()});
+        XdgAutostartLoginItem item({program, program, autostart(), {QStringLiteral("--at-login")}});
 
         ASSERT_EQ(item.setEnabled(true), std::nullopt);
         EXPECT_TRUE(item.isEnabled()) << readFile(entry()).toStdString();
+        EXPECT_TRUE(readFile(entry()).contains(" --at-login\n"));
         EXPECT_FALSE(XdgAutostartLoginItem({built(), program, autostart()}).isEnabled()) << "another copy";
         ASSERT_EQ(item.setEnabled(false), std::nullopt);
         EXPECT_FALSE(QFile::exists(entry()));
@@ -153,6 +181,7 @@ TEST_F(XdgAutostartLoginItemTest, StoreRegistersOnlyTheInstalledProgram)
     installedStore->setLaunchAtLogin(true);
     EXPECT_TRUE(installedStore->launchAtLogin());
     EXPECT_TRUE(readFile(entry()).contains("\nExec=" + installed().toUtf8() + "\n"));
+    EXPECT_TRUE(readFile(entry()).contains("\nIcon=" TIDEWICK_APP_ID "\n"));
     installedStore->setLaunchAtLogin(false);
     EXPECT_FALSE(installedStore->launchAtLogin());
     EXPECT_FALSE(QFile::exists(entry()));
