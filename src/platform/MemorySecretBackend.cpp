@@ -47,6 +47,21 @@ int32_t MemorySecretBackend::remove(const QString& service, const QString& accou
     return m_items.erase({service, account}) ? statusSuccess : statusItemNotFound;
 }
 
+void MemorySecretBackend::watchAvailability(QObject* context, std::function<void()> listener)
+{
+    m_watchers.push_back({context, std::move(listener)});
+}
+
+void MemorySecretBackend::announceAvailable()
+{
+    // A copy: a listener may add watchers of its own.
+    const std::vector<Watcher> watchers = m_watchers;
+    for (const Watcher& watcher : watchers) {
+        if (watcher.context)
+            watcher.listener();
+    }
+}
+
 QString MemorySecretBackend::messageForStatus(int32_t status) const
 {
     return m_messages.value(status);

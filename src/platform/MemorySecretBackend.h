@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tidewick {
 
@@ -35,6 +38,10 @@ public:
     int32_t copyMatching(const QString& service, const QString& account, std::optional<QByteArray>* data) override;
     int32_t remove(const QString& service, const QString& account) override;
     QString messageForStatus(int32_t status) const override;
+    void watchAvailability(QObject* context, std::function<void()> listener) override;
+
+    /// Tells the watchers that the store may have become usable, as an unlocked collection would.
+    void announceAvailable();
 
     /// Queues a one-shot failure: the next call of `operation` (or of any operation) returns `status`.
     void failNext(int32_t status, const QString& message = {}, Operation operation = Operation::any);
@@ -60,7 +67,14 @@ private:
 
     std::optional<int32_t> takeFailure(Operation operation);
 
+    struct Watcher
+    {
+        QPointer<QObject> context;
+        std::function<void()> listener;
+    };
+
     std::map<std::pair<QString, QString>, QByteArray> m_items;
+    std::vector<Watcher> m_watchers;
     std::deque<Failure> m_failures;
     QHash<int32_t, QString> m_messages;
     int m_operationCount = 0;

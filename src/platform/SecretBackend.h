@@ -7,7 +7,8 @@
 //   0       success
 //   -25300  no item matches the service and account
 //   -25299  add found an item already there (the in-memory store; the Secret Service store replaces)
-//   -25291  no secret store is reachable (no Secret Service on the session bus, no session bus)
+//   -25291  no secret store is reachable (no Secret Service on the session bus, no session bus), or
+//           it did not answer before the caller gave up waiting
 //   -25307  the store has no default collection to add an item to
 //   -25308  the collection holding (or meant to hold) the item is locked; unlocking needs a prompt,
 //           which this program never raises
@@ -20,8 +21,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace tidewick {
 
@@ -49,6 +53,20 @@ public:
     virtual int32_t remove(const QString& service, const QString& account) = 0;
     /// The store's own message for a failure status it returned, or an empty string when it has none.
     virtual QString messageForStatus(int32_t status) const = 0;
+
+    /// Whether an operation may wait on another process. Such a store is only called off the main
+    /// thread, one operation at a time; one that answers at once is called where it is needed.
+    virtual bool mayBlock() const { return false; }
+    /// Makes the operation in progress on another thread give up soon with statusNotAvailable; safe
+    /// from any thread, and harmless when nothing is in progress.
+    virtual void interrupt() { }
+    /// Calls `listener` on the main thread, for as long as `context` lives, whenever an operation that
+    /// failed may now succeed: the store appeared, or one of its collections was unlocked.
+    virtual void watchAvailability(QObject* context, std::function<void()> listener)
+    {
+        (void)context;
+        (void)listener;
+    }
 };
 
 /// The platform's secret store: the Secret Service on Linux, the Security framework on macOS.

@@ -25,6 +25,9 @@ public:
     /// The item's account attribute.
     const QString& account() const { return m_account; }
 
+    /// The store the item lives in.
+    const std::shared_ptr<SecretBackend>& backend() const { return m_backend; }
+
     /// Stores `value` trimmed of white space and line breaks; an empty result removes the item.
     std::optional<KeychainError> save(const QString& value) const;
     /// The stored string exactly as stored, or none when there is no item.

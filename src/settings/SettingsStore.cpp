@@ -4,6 +4,10 @@
 #include "core/AppLandmarkStyle.h"
 #include "platform/LoginItem.h"
 #include "platform/PreferenceDomain.h"
+#include "platform/Scheduler.h"
+#include "settings/KeychainQueue.h"
+
+#include <QPointer>
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -47,18 +51,32 @@ double loadSeconds(std::optional<double> stored, double lower, double upper, dou
 } // namespace
 
 SettingsStore::SettingsStore(std::shared_ptr<PreferenceDomain> defaults, KeychainHelper keychain,
-    std::shared_ptr<LoginItem> loginItem, QObject* parent)
+    std::shared_ptr<LoginItem> loginItem, Scheduler* scheduler, QObject* parent)
     : QObject(parent)
     , m_defaults(std::move(defaults))
     , m_keychain(std::move(keychain))
     , m_loginItem(std::move(loginItem))
+    , m_scheduler(scheduler)
+    , m_keychainQueue(new KeychainQueue(m_keychain, scheduler, this))
     , m_logger(QStringLiteral("Settings"))
     , m_uuidGenerator(&QUuid::createUuid)
 {
     load();
+    const QPointer<SettingsStore> self(this);
+    m_keychain.backend()->watchAvailability(this, [self] {
+        if (self)
+            self->keychainMayBeAvailable();
+    });
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore()
+{
+    // A key typed just before quitting is not lost to the typing pause; the queue sees the save through.
+    m_savePause.cancel();
+    m_keychainRetry.cancel();
+    if (m_apiKeyUnsaved)
+        m_keychainQueue->save(m_apiKey, [](const std::optional<KeychainError>&) {});
+}
 
 void SettingsStore::load()
 {
@@ -87,11 +105,32 @@ void SettingsStore::load()
         maximumInactivityCooldownSeconds, kDefaultInactivityCooldownSeconds);
     m_ignoredEventsText = m_defaults->string(kIgnoredKey).value_or(kDefaultIgnoredEvents);
 
-    const Result<std::optional<QString>, KeychainError> key = m_keychain.read();
-    if (key.ok())
-        m_apiKey = key.value().value_or(QString());
-    else
-        m_logger.error(QStringLiteral("Failed to load API key from Keychain: ") + key.error().description());
+    readApiKey();
+}
+
+void SettingsStore::readApiKey()
+{
+    m_keychainRetry.cancel();
+    setKeychainState(KeychainState::reading);
+    const QPointer<SettingsStore> self(this);
+    m_keychainQueue->read([self](const KeychainQueue::ReadResult& key) {
+        // Typing a key while the read was under way wins: that key is the one to keep and save.
+        if (!self || self->m_apiKeyEdited)
+            return;
+        if (!key.ok()) {
+            self->m_logger.error(QStringLiteral("Failed to load API key from Keychain: ") + key.error().description());
+            self->setKeychainState(KeychainState::readFailed, key.error());
+            self->retryKeychainLater();
+            return;
+        }
+        const QString stored = key.value().value_or(QString());
+        if (stored != self->m_apiKey) {
+            self->m_apiKey = stored;
+            Q_EMIT self->apiKeyChanged(self->m_apiKey);
+        }
+        self->setKeychainState(KeychainState::ready);
+        Q_EMIT self->apiKeyRead();
+    });
 }
 
 void SettingsStore::setHost(PostHogHost host)
@@ -161,13 +200,86 @@ void SettingsStore::setIgnoredEventsText(const QString& text)
 
 void SettingsStore::setApiKey(const QString& key)
 {
-    // Each save is a round trip to the secret store, and may raise the desktop's unlock prompt: only on change.
+    // Each save is a round trip to the secret store: only on change, and once typing pauses.
     if (key == m_apiKey)
         return;
     m_apiKey = key;
+    m_apiKeyEdited = true;
+    m_apiKeyUnsaved = true;
+    if (m_keychainState == KeychainState::reading || m_keychainState == KeychainState::readFailed)
+        setKeychainState(KeychainState::ready);
     Q_EMIT apiKeyChanged(m_apiKey);
-    if (const std::optional<KeychainError> error = m_keychain.save(m_apiKey))
-        m_logger.error(QStringLiteral("Failed to save API key to Keychain: ") + error->description());
+    m_savePause.cancel();
+    if (!m_scheduler) {
+        saveApiKey();
+        return;
+    }
+    const QPointer<SettingsStore> self(this);
+    m_savePause = m_scheduler->schedule(apiKeySavePauseSeconds, [self] {
+        if (self)
+            self->saveApiKey();
+    });
+}
+
+void SettingsStore::commitApiKey()
+{
+    if (m_savePause.isActive())
+        saveApiKey();
+}
+
+void SettingsStore::saveApiKey()
+{
+    m_savePause.cancel();
+    m_keychainRetry.cancel();
+    m_apiKeyUnsaved = false;
+    const QPointer<SettingsStore> self(this);
+    const QString key = m_apiKey;
+    m_keychainQueue->save(key, [self, key](const std::optional<KeychainError>& error) {
+        if (!self)
+            return;
+        // A later edit has its own save on the way; this answer is about a key no longer shown.
+        if (key != self->m_apiKey)
+            return;
+        if (error) {
+            self->m_logger.error(QStringLiteral("Failed to save API key to Keychain: ") + error->description());
+            self->m_apiKeyUnsaved = true;
+            self->setKeychainState(KeychainState::saveFailed, error);
+            self->retryKeychainLater();
+            return;
+        }
+        self->setKeychainState(KeychainState::ready);
+    });
+}
+
+void SettingsStore::keychainMayBeAvailable()
+{
+    if (m_keychainState == KeychainState::saveFailed && m_apiKeyUnsaved)
+        saveApiKey();
+    else if (m_keychainState == KeychainState::readFailed && !m_apiKeyEdited)
+        readApiKey();
+}
+
+void SettingsStore::retryKeychainLater()
+{
+    // A locked collection says when it unlocks; a store that did not answer, or is not there, may say
+    // nothing when it comes back, so it is asked again after a while.
+    if (!m_scheduler || !m_keychainError || m_keychainError->status() != SecretBackend::statusNotAvailable)
+        return;
+    const QPointer<SettingsStore> self(this);
+    m_keychainRetry.cancel();
+    m_keychainRetry = m_scheduler->schedule(keychainRetrySeconds, [self] {
+        if (self)
+            self->keychainMayBeAvailable();
+    });
+}
+
+void SettingsStore::setKeychainState(KeychainState state, std::optional<KeychainError> error)
+{
+    if (state == m_keychainState && error == m_keychainError)
+        return;
+    m_keychainState = state;
+    m_keychainError = std::move(error);
+    Q_EMIT keychainStateChanged();
 }
 
 QList<MonitoredApp> SettingsStore::enabledApps() const

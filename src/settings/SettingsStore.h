@@ -9,6 +9,7 @@
 #include "core/PlazaTheme.h"
 #include "core/PostHogHost.h"
 #include "platform/Logger.h"
+#include "platform/TaskHandle.h"
 #include "settings/KeychainHelper.h"
 
 #include <QByteArray>
@@ -24,8 +25,10 @@
 
 namespace tidewick {
 
+class KeychainQueue;
 class LoginItem;
 class PreferenceDomain;
+class Scheduler;
 
 class SettingsStore : public QObject
 {
@@ -47,10 +50,32 @@ public:
     static constexpr double minimumInactivityCooldownSeconds = 10;
     static constexpr double maximumInactivityCooldownSeconds = 300;
 
+    /// How long typing in the key must pause before the key is saved.
+    static constexpr double apiKeySavePauseSeconds = 0.8;
+    /// How long after the keyring failed to answer it is asked again.
+    static constexpr double keychainRetrySeconds = 30;
+
+    /// Where the API key stands with the keychain.
+    enum class KeychainState
+    {
+        /// The keychain holds the key shown (or neither has one), or a save is waiting for a typing pause.
+        ready,
+        /// The key is being read; apiKey() is empty until the keychain answers.
+        reading,
+        /// The key could not be read (keychainError() says why); it is read again once that can succeed.
+        readFailed,
+        /// The key typed could not be saved (keychainError() says why); it is kept here and saved once that
+        /// can succeed, or with the next edit.
+        saveFailed,
+    };
+    Q_ENUM(KeychainState)
+
     /// Loads every setting from `defaults` and `keychain` without writing anything back; `loginItem` may be
-    /// null on platforms without login items.
+    /// null on platforms without login items. With `scheduler`, a keychain that may block is never waited
+    /// on (the key arrives later, see keychainState()), key saves wait for a pause in typing, and a
+    /// keychain that fails to answer is asked again; without, the keychain is called at once.
     SettingsStore(std::shared_ptr<PreferenceDomain> defaults, KeychainHelper keychain,
-        std::shared_ptr<LoginItem> loginItem, QObject* parent = nullptr);
+        std::shared_ptr<LoginItem> loginItem, Scheduler* scheduler = nullptr, QObject* parent = nullptr);
     ~SettingsStore() override;
 
     /// The service region whose host every request and link uses.
@@ -85,8 +110,16 @@ public:
 
     /// The personal API key exactly as typed (the keychain holds it trimmed).
     const QString& apiKey() const { return m_apiKey; }
-    /// Assigns the key and, only when it changed, saves it to the keychain (blank removes the item).
+    /// Assigns the key and, only when it changed, saves it to the keychain (blank removes the item) once
+    /// typing pauses.
     void setApiKey(const QString& key);
+    /// Saves at once a key still waiting for a typing pause (the field was left, the key is about to be used).
+    void commitApiKey();
+
+    /// Where the key stands with the keychain.
+    KeychainState keychainState() const { return m_keychainState; }
+    /// Why the key could not be read or saved, in the failed states.
+    const std::optional<KeychainError>& keychainError() const { return m_keychainError; }
 
     /// The enabled islands with a project id that is not blank, in order.
     QList<MonitoredApp> enabledApps() const;
@@ -125,15 +158,26 @@ Q_SIGNALS:
     void inactivityCooldownSecondsChanged(double seconds);
     void ignoredEventsTextChanged(const QString& text);
     void apiKeyChanged(const QString& key);
+    /// keychainState() or keychainError() changed.
+    void keychainStateChanged();
+    /// The keychain answered a read with the key apiKey() now holds (a key arriving after launch, say).
+    void apiKeyRead();
 
 private:
     void load();
+    void readApiKey();
+    void saveApiKey();
+    void keychainMayBeAvailable();
+    void retryKeychainLater();
+    void setKeychainState(KeychainState state, std::optional<KeychainError> error = std::nullopt);
     void persistApps();
     void backUpUnreadableApps();
 
     const std::shared_ptr<PreferenceDomain> m_defaults;
     const KeychainHelper m_keychain;
     const std::shared_ptr<LoginItem> m_loginItem;
+    Scheduler* const m_scheduler;
+    KeychainQueue* m_keychainQueue;
     const Logger m_logger;
     std::function<QUuid()> m_uuidGenerator;
 
@@ -144,6 +188,14 @@ private:
     double m_inactivityCooldownSeconds = 30;
     QString m_ignoredEventsText;
     QString m_apiKey;
+    KeychainState m_keychainState = KeychainState::ready;
+    std::optional<KeychainError> m_keychainError;
+    // The key in the field differs from the keychain's and is still to be saved.
+    bool m_apiKeyUnsaved = false;
+    // The user typed a key since launch, so a late read must not replace it.
+    bool m_apiKeyEdited = false;
+    TaskHandle m_savePause;
+    TaskHandle m_keychainRetry;
 
     // The stored island list that could not be decoded at load, kept until it is backed up before the first
     // write replaces it.

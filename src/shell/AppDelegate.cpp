@@ -87,7 +87,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_settings = std::make_unique<SettingsStore>(m_services.preferences,
         KeychainHelper(Logger::subsystem(), QString::fromLatin1(keychainAccount), m_services.secrets),
-        m_services.loginItem);
+        m_services.loginItem, m_services.scheduler);
     m_client = std::make_unique<PostHogClient>(
         m_settings.get(), m_services.session, m_services.clock, m_services.scheduler, m_services.sleepWake);
     m_notchWindowController = std::make_unique<NotchWindowController>(
@@ -103,6 +103,12 @@ void AppDelegate::applicationDidFinishLaunching()
     if (NotchPanel* panel = m_notchWindowController->panel())
         panel->orderFront();
     m_client->startPolling();
+    // A keyring that answers late (slow, or locked at launch and unlocked since) completes the
+    // configuration: poll now rather than after the unconfigured loop's next delay.
+    connect(m_settings.get(), &SettingsStore::apiKeyRead, this, [this] {
+        if (m_settings->isConfigured())
+            m_client->startPolling();
+    });
     m_logger.info(QStringLiteral("Tidewick launched in accessory mode."));
 }
 

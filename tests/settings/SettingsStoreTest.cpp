@@ -1,5 +1,7 @@
 #include "settings/SettingsStore.h"
 
+#include "platform/ManualClock.h"
+#include "platform/ManualScheduler.h"
 #include "platform/MemorySecretBackend.h"
 #include "platform/QSettingsPreferenceDomain.h"
 #include "support/LogCapture.h"
@@ -68,14 +70,15 @@ protected:
         settings.setValue(key, value);
     }
 
-    std::unique_ptr<SettingsStore> makeStore(std::shared_ptr<LoginItem> loginItem = nullptr)
+    std::unique_ptr<SettingsStore> makeStore(
+        std::shared_ptr<LoginItem> loginItem = nullptr, Scheduler* scheduler = nullptr)
     {
         // The store opens a file that no QSettings of this process has read, so seeds come from disk as text.
         if (QFile::exists(seedPath()) && !QFile::exists(path()))
             QFile::copy(seedPath(), path());
         m_domain = std::make_shared<QSettingsPreferenceDomain>(path());
         return std::make_unique<SettingsStore>(
-            m_domain, KeychainHelper(kService, kAccount, m_secrets), std::move(loginItem));
+            m_domain, KeychainHelper(kService, kAccount, m_secrets), std::move(loginItem), scheduler);
     }
 
     QByteArray fileBytes() const
@@ -362,6 +365,126 @@ TEST_F(SettingsStoreTest, KeychainFailuresAreLoggedWithTheirDescription)
         EXPECT_EQ(capture.lines()[0].message, c.line);
         EXPECT_FALSE(capture.all().contains(key));
     }
+}
+
+TEST_F(SettingsStoreTest, TypedKeyIsSavedOncePerPauseOrWhenCommitted)
+{
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    auto store = makeStore(nullptr, &scheduler);
+    const int before = m_secrets->operationCount();
+    for (const QString& prefix : {QStringLiteral("p"), QStringLiteral("ph"), QStringLiteral("phc"),
+             QStringLiteral("phc_"), QStringLiteral("phc_k")}) {
+        store->setApiKey(prefix);
+        scheduler.advanceBy(SettingsStore::apiKeySavePauseSeconds / 2);
+    }
+    EXPECT_EQ(m_secrets->operationCount(), before) << "nothing is saved while typing goes on";
+    EXPECT_EQ(store->apiKey(), QStringLiteral("phc_k")) << "the property follows every keystroke";
+    scheduler.advanceBy(SettingsStore::apiKeySavePauseSeconds);
+    EXPECT_EQ(storedKey(), QByteArray("phc_k"));
+    const int afterPause = m_secrets->operationCount();
+    EXPECT_LE(afterPause - before, 2) << "one save: an update, and an add when there was no item";
+
+    store->setApiKey(QStringLiteral("phc_key"));
+    store->commitApiKey();
+    EXPECT_EQ(storedKey(), QByteArray("phc_key")) << "leaving the field saves at once";
+    scheduler.advanceBy(SettingsStore::apiKeySavePauseSeconds);
+    EXPECT_EQ(m_secrets->operationCount(), afterPause + 1) << "and the pause does not save it again";
+    store->commitApiKey();
+    EXPECT_EQ(m_secrets->operationCount(), afterPause + 1) << "nothing left to commit";
+
+    store->setApiKey(QStringLiteral("phc_last"));
+    store.reset();
+    EXPECT_EQ(storedKey(), QByteArray("phc_last")) << "quitting inside the pause loses nothing";
+}
+
+TEST_F(SettingsStoreTest, AKeyTheKeychainRefusesIsKeptAndSavedOnceItCanBe)
+{
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    m_secrets->plant(kService, kAccount, QByteArray("phc_old"));
+    auto store = makeStore(nullptr, &scheduler);
+    int stateChanges = 0;
+    QObject::connect(store.get(), &SettingsStore::keychainStateChanged, [&] { ++stateChanges; });
+
+    test::LogCapture capture;
+    m_secrets->failNext(SecretBackend::statusLocked, QStringLiteral("The collection is locked"));
+    store->setApiKey(QStringLiteral("phc_new"));
+    scheduler.advanceBy(SettingsStore::apiKeySavePauseSeconds);
+    EXPECT_EQ(store->keychainState(), SettingsStore::KeychainState::saveFailed);
+    ASSERT_TRUE(store->keychainError());
+    EXPECT_EQ(store->keychainError()->status(), SecretBackend::statusLocked);
+    EXPECT_EQ(store->apiKey(), QStringLiteral("phc_new")) << "the typed key stays";
+    EXPECT_EQ(storedKey(), QByteArray("phc_old"));
+    EXPECT_EQ(capture.lines().size(), 1u) << "one line per save, not per keystroke";
+    EXPECT_EQ(stateChanges, 1);
+
+    m_secrets->announceAvailable();
+    EXPECT_EQ(storedKey(), QByteArray("phc_new")) << "an unlock saves the kept key";
+    EXPECT_EQ(store->keychainState(), SettingsStore::KeychainState::ready);
+    EXPECT_EQ(store->keychainError(), std::nullopt);
+
+    // With nothing pending, an announcement touches nothing.
+    const int operations = m_secrets->operationCount();
+    m_secrets->announceAvailable();
+    EXPECT_EQ(m_secrets->operationCount(), operations);
+
+    // The next edit is the other way a refused key gets saved.
+    m_secrets->failNext(SecretBackend::statusLocked);
+    store->setApiKey(QStringLiteral("phc_newer"));
+    scheduler.advanceBy(SettingsStore::apiKeySavePauseSeconds);
+    EXPECT_EQ(store->keychainState(), SettingsStore::KeychainState::saveFailed);
+    store->setApiKey(QStringLiteral("phc_newest"));
+    scheduler.advanceBy(SettingsStore::apiKeySavePauseSeconds);
+    EXPECT_EQ(storedKey(), QByteArray("phc_newest"));
+    EXPECT_EQ(store->keychainState(), SettingsStore::KeychainState::ready);
+}
+
+TEST_F(SettingsStoreTest, AKeyThatCouldNotBeReadAtLaunchIsReadWhenTheKeychainCanAnswer)
+{
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    struct Case
+    {
+        const char* name;
+        int32_t status;
+        bool announce; // a locked collection says when it unlocks; a store that was away may not
+    };
+    for (const Case& c : {Case {"locked", SecretBackend::statusLocked, true},
+             Case {"not answering", SecretBackend::statusNotAvailable, false}}) {
+        SCOPED_TRACE(c.name);
+        m_secrets = std::make_shared<MemorySecretBackend>();
+        m_secrets->plant(kService, kAccount, QByteArray("phc_stored"));
+        m_secrets->failNext(c.status, {}, MemorySecretBackend::Operation::copyMatching);
+        startOver();
+        test::LogCapture capture;
+        auto store = makeStore(nullptr, &scheduler);
+        EXPECT_EQ(store->keychainState(), SettingsStore::KeychainState::readFailed);
+        EXPECT_EQ(store->apiKey(), QString());
+        int reads = 0;
+        QObject::connect(store.get(), &SettingsStore::apiKeyRead, [&] { ++reads; });
+
+        if (c.announce)
+            m_secrets->announceAvailable();
+        else
+            scheduler.advanceBy(SettingsStore::keychainRetrySeconds);
+        EXPECT_EQ(store->apiKey(), QStringLiteral("phc_stored"));
+        EXPECT_EQ(store->keychainState(), SettingsStore::KeychainState::ready);
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(capture.lines().size(), 1u) << capture.all().toStdString();
+    }
+
+    // A key typed before the keychain could answer wins over the stored one.
+    m_secrets = std::make_shared<MemorySecretBackend>();
+    m_secrets->plant(kService, kAccount, QByteArray("phc_stored"));
+    m_secrets->failNext(SecretBackend::statusLocked, {}, MemorySecretBackend::Operation::copyMatching);
+    startOver();
+    auto store = makeStore(nullptr, &scheduler);
+    store->setApiKey(QStringLiteral("phc_typed"));
+    m_secrets->announceAvailable();
+    scheduler.advanceBy(SettingsStore::apiKeySavePauseSeconds);
+    EXPECT_EQ(store->apiKey(), QStringLiteral("phc_typed"));
+    EXPECT_EQ(storedKey(), QByteArray("phc_typed"));
 }
 
 TEST_F(SettingsStoreTest, EnabledAppsConfigurationAndPrimaryProject)

@@ -1,5 +1,7 @@
 #include "platform/linux/SecretServiceBackend.h"
 
+#include "platform/linux/SecretServiceWatcher.h"
+
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -112,11 +114,11 @@ Outcome lockedOutcome()
 // libsecret's getters answer from a proxy's property cache, which only D-Bus signals refresh, and those
 // signals wait in a main context nobody iterates; a proxy libsecret kept from earlier would report a
 // collection locked since then as unlocked. Asking the service is always current.
-Outcome readLocked(gpointer proxy, const char* interface, bool* locked)
+Outcome readLocked(gpointer proxy, const char* interface, bool* locked, GCancellable* cancellable)
 {
     GError* rawError = nullptr;
     VariantPtr reply(g_dbus_proxy_call_sync(G_DBUS_PROXY(proxy), "org.freedesktop.DBus.Properties.Get",
-        g_variant_new("(ss)", interface, "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &rawError));
+        g_variant_new("(ss)", interface, "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &rawError));
     ErrorPtr error(rawError);
     if (error)
         return failure(error.get());
@@ -136,10 +138,15 @@ Outcome readLocked(gpointer proxy, const char* interface, bool* locked)
 class Connection
 {
 public:
+    /// A connection whose calls give up when `cancellable` is cancelled.
+    explicit Connection(GCancellable* cancellable)
+        : m_cancellable(cancellable)
+    { }
+
     Outcome open()
     {
         GError* rawError = nullptr;
-        m_service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &rawError));
+        m_service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, m_cancellable, &rawError));
         ErrorPtr error(rawError);
         if (error)
             return settle(failure(error.get(), true));
@@ -156,7 +163,7 @@ public:
         GError* rawError = nullptr;
         HashTablePtr attributes = itemAttributes(service, account);
         items->reset(secret_service_search_sync(m_service.get(), itemSchema(), attributes.get(),
-            static_cast<SecretSearchFlags>(flags), nullptr, &rawError));
+            static_cast<SecretSearchFlags>(flags), m_cancellable, &rawError));
         ErrorPtr error(rawError);
         if (error)
             return settle(failure(error.get()));
@@ -168,7 +175,7 @@ public:
     {
         GError* rawError = nullptr;
         collection->reset(secret_collection_for_alias_sync(
-            m_service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &rawError));
+            m_service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, m_cancellable, &rawError));
         ErrorPtr error(rawError);
         if (error)
             return settle(failure(error.get()));
@@ -185,7 +192,8 @@ public:
             return outcome;
         if (collection) {
             bool locked = false;
-            if (Outcome outcome = settle(readLocked(collection.get(), "org.freedesktop.Secret.Collection", &locked));
+            if (Outcome outcome
+                = settle(readLocked(collection.get(), "org.freedesktop.Secret.Collection", &locked, m_cancellable));
                 !outcome.ok())
                 return outcome;
             if (locked)
@@ -200,7 +208,8 @@ public:
         *locked = false;
         for (GList* node = items; node; node = node->next) {
             bool itemLocked = false;
-            if (Outcome outcome = settle(readLocked(node->data, "org.freedesktop.Secret.Item", &itemLocked));
+            if (Outcome outcome
+                = settle(readLocked(node->data, "org.freedesktop.Secret.Item", &itemLocked, m_cancellable));
                 !outcome.ok())
                 return outcome;
             *locked = *locked || itemLocked;
@@ -219,6 +228,7 @@ public:
     }
 
 private:
+    GCancellable* m_cancellable;
     GObjectPtr<SecretService> m_service;
 };
 
@@ -227,9 +237,9 @@ SecretValuePtr secretValue(const QByteArray& data)
     return SecretValuePtr(secret_value_new(data.constData(), data.size(), "text/plain"));
 }
 
-Outcome updateItems(const QString& service, const QString& account, const QByteArray& data)
+Outcome updateItems(GCancellable* cancellable, const QString& service, const QString& account, const QByteArray& data)
 {
-    Connection connection;
+    Connection connection(cancellable);
     if (Outcome outcome = connection.open(); !outcome.ok())
         return outcome;
     ItemListPtr items;
@@ -247,7 +257,7 @@ Outcome updateItems(const QString& service, const QString& account, const QByteA
     SecretValuePtr value = secretValue(data);
     for (GList* node = items.get(); node; node = node->next) {
         GError* rawError = nullptr;
-        secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), nullptr, &rawError);
+        secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), cancellable, &rawError);
         ErrorPtr error(rawError);
         if (error)
             return connection.settle(failure(error.get()));
@@ -255,9 +265,10 @@ Outcome updateItems(const QString& service, const QString& account, const QByteA
     return {};
 }
 
-Outcome addItem(const QString& service, const QString& account, const QByteArray& data, const QString& label)
+Outcome addItem(GCancellable* cancellable, const QString& service, const QString& account, const QByteArray& data,
+    const QString& label)
 {
-    Connection connection;
+    Connection connection(cancellable);
     if (Outcome outcome = connection.open(); !outcome.ok())
         return outcome;
     GObjectPtr<SecretCollection> collection;
@@ -267,7 +278,8 @@ Outcome addItem(const QString& service, const QString& account, const QByteArray
     if (!collection)
         return {SecretBackend::statusNoDefaultCollection, QStringLiteral("The keyring has no default collection")};
     bool locked = false;
-    if (Outcome outcome = connection.settle(readLocked(collection.get(), "org.freedesktop.Secret.Collection", &locked));
+    if (Outcome outcome
+        = connection.settle(readLocked(collection.get(), "org.freedesktop.Secret.Collection", &locked, cancellable));
         !outcome.ok())
         return outcome;
     if (locked)
@@ -280,16 +292,17 @@ Outcome addItem(const QString& service, const QString& account, const QByteArray
     GError* rawError = nullptr;
     // Replacing keeps a single item per service and account even if one appeared since the caller looked.
     GObjectPtr<SecretItem> item(secret_item_create_sync(collection.get(), itemSchema(), attributes.get(),
-        label.toUtf8().constData(), value.get(), SECRET_ITEM_CREATE_REPLACE, nullptr, &rawError));
+        label.toUtf8().constData(), value.get(), SECRET_ITEM_CREATE_REPLACE, cancellable, &rawError));
     ErrorPtr error(rawError);
     if (error)
         return connection.settle(failure(error.get()));
     return {};
 }
 
-Outcome copyItem(const QString& service, const QString& account, std::optional<QByteArray>* data)
+Outcome copyItem(
+    GCancellable* cancellable, const QString& service, const QString& account, std::optional<QByteArray>* data)
 {
-    Connection connection;
+    Connection connection(cancellable);
     if (Outcome outcome = connection.open(); !outcome.ok())
         return outcome;
     ItemListPtr items;
@@ -299,7 +312,8 @@ Outcome copyItem(const QString& service, const QString& account, std::optional<Q
     bool sawLocked = false;
     for (GList* node = items.get(); node; node = node->next) {
         bool locked = false;
-        if (Outcome outcome = connection.settle(readLocked(node->data, "org.freedesktop.Secret.Item", &locked));
+        if (Outcome outcome
+            = connection.settle(readLocked(node->data, "org.freedesktop.Secret.Item", &locked, cancellable));
             !outcome.ok())
             return outcome;
         if (locked) {
@@ -317,9 +331,9 @@ Outcome copyItem(const QString& service, const QString& account, std::optional<Q
     return sawLocked ? lockedOutcome() : connection.nothingFound();
 }
 
-Outcome removeItems(const QString& service, const QString& account)
+Outcome removeItems(GCancellable* cancellable, const QString& service, const QString& account)
 {
-    Connection connection;
+    Connection connection(cancellable);
     if (Outcome outcome = connection.open(); !outcome.ok())
         return outcome;
     ItemListPtr items;
@@ -335,7 +349,7 @@ Outcome removeItems(const QString& service, const QString& account)
 
     for (GList* node = items.get(); node; node = node->next) {
         GError* rawError = nullptr;
-        secret_item_delete_sync(SECRET_ITEM(node->data), nullptr, &rawError);
+        secret_item_delete_sync(SECRET_ITEM(node->data), cancellable, &rawError);
         ErrorPtr error(rawError);
         if (!error)
             continue;
@@ -353,31 +367,70 @@ SecretServiceBackend::SecretServiceBackend(QString itemLabel)
     : m_itemLabel(std::move(itemLabel))
 { }
 
+SecretServiceBackend::~SecretServiceBackend() = default;
+
 int32_t SecretServiceBackend::update(const QString& service, const QString& account, const QByteArray& data)
 {
-    Outcome outcome = updateItems(service, account, data);
-    return record(outcome.status, outcome.message);
+    return run([&](GCancellable* cancellable) { return updateItems(cancellable, service, account, data); });
 }
 
 int32_t SecretServiceBackend::add(const QString& service, const QString& account, const QByteArray& data)
 {
-    Outcome outcome = addItem(service, account, data, m_itemLabel);
-    return record(outcome.status, outcome.message);
+    return run([&](GCancellable* cancellable) { return addItem(cancellable, service, account, data, m_itemLabel); });
 }
 
 int32_t SecretServiceBackend::copyMatching(
     const QString& service, const QString& account, std::optional<QByteArray>* data)
 {
     std::optional<QByteArray> found;
-    Outcome outcome = copyItem(service, account, &found);
+    const int32_t status
+        = run([&](GCancellable* cancellable) { return copyItem(cancellable, service, account, &found); });
     if (data)
         *data = std::move(found);
-    return record(outcome.status, outcome.message);
+    return status;
 }
 
 int32_t SecretServiceBackend::remove(const QString& service, const QString& account)
 {
-    Outcome outcome = removeItems(service, account);
+    return run([&](GCancellable* cancellable) { return removeItems(cancellable, service, account); });
+}
+
+void SecretServiceBackend::interrupt()
+{
+    const std::lock_guard lock(m_callMutex);
+    if (m_call) {
+        m_interrupted = true;
+        g_cancellable_cancel(m_call);
+    }
+}
+
+void SecretServiceBackend::watchAvailability(QObject* context, std::function<void()> listener)
+{
+    auto* watcher = new SecretServiceWatcher(context);
+    QObject::connect(watcher, &SecretServiceWatcher::mayHaveBecomeAvailable, context, std::move(listener));
+}
+
+template <typename Operation>
+int32_t SecretServiceBackend::run(Operation operation)
+{
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    {
+        const std::lock_guard lock(m_callMutex);
+        m_call = cancellable.get();
+        m_interrupted = false;
+    }
+    Outcome outcome = operation(cancellable.get());
+    bool interrupted = false;
+    {
+        const std::lock_guard lock(m_callMutex);
+        m_call = nullptr;
+        interrupted = m_interrupted;
+    }
+    if (interrupted && !outcome.ok()) {
+        // A call given up on may leave libsecret's shared connection half made: start afresh next time.
+        secret_service_disconnect();
+        outcome = {statusNotAvailable, QStringLiteral("The keyring did not answer in time")};
+    }
     return record(outcome.status, outcome.message);
 }
 
