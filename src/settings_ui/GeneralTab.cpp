@@ -100,6 +100,7 @@ FormSection* GeneralTab::buildAccountSection(QWidget* parent)
     form->addRow(buildStatusRow(account));
     form->addRow(QStringLiteral("Region"), buildHostRow(account));
     form->addRow(QStringLiteral("Personal API Key"), buildKeyRow(account));
+    form->addRow(buildKeyStatusRow(account));
     form->addRow(buildConnectRow(account));
     form->addRow(buildFeedbackRow(account));
     return account;
@@ -154,13 +155,28 @@ QWidget* GeneralTab::buildKeyRow(QWidget* parent)
     m_apiKeyField->setEchoMode(QLineEdit::Password);
     m_apiKeyField->setPlaceholderText(QStringLiteral("phx_…"));
     m_apiKeyField->setAccessibleName(QStringLiteral("Personal API Key"));
+    // Checking a pasted key needs to see it; it is shown only here, never copied anywhere else.
+    m_showKeyButton = new QPushButton(QStringLiteral("Show"), row);
+    m_showKeyButton->setObjectName(QStringLiteral("showKeyButton"));
+    m_showKeyButton->setCheckable(true);
+    m_showKeyButton->setAutoDefault(false);
+    m_showKeyButton->setAccessibleName(QStringLiteral("Show the key"));
     m_getKeyButton = new QPushButton(QStringLiteral("Get Key ↗"), row);
     m_getKeyButton->setObjectName(QStringLiteral("getKeyButton"));
     m_getKeyButton->setToolTip(QStringLiteral("Open PostHog Personal API Keys (needs query:read and project:read)"));
     m_getKeyButton->setAutoDefault(false);
     layout->addWidget(m_apiKeyField, 1);
+    layout->addWidget(m_showKeyButton);
     layout->addWidget(m_getKeyButton);
     return row;
+}
+
+QWidget* GeneralTab::buildKeyStatusRow(QWidget* parent)
+{
+    m_keyStatus = new WrappingLabel(parent);
+    m_keyStatus->setObjectName(QStringLiteral("keyStatus"));
+    m_keyStatus->setFont(Look::captionFont(this));
+    return m_keyStatus;
 }
 
 QWidget* GeneralTab::buildConnectRow(QWidget* parent)
@@ -210,7 +226,7 @@ QWidget* GeneralTab::buildFeedbackRow(QWidget* parent)
 
 FormSection* GeneralTab::buildBehaviorSection(QWidget* parent)
 {
-    auto* behavior = new FormSection(QStringLiteral("Behavior"), {}, parent);
+    auto* behavior = new FormSection(QStringLiteral("Behavior"), SettingsLabels::behaviorFooter(), parent);
     behavior->setObjectName(QStringLiteral("behaviorSection"));
     QFormLayout* form = behavior->form();
     m_launchAtLogin = new QCheckBox(QStringLiteral("Launch Tidewick at Login"), behavior);
@@ -269,8 +285,22 @@ void GeneralTab::connectControlsToStore()
         m_settings->setHost(id == static_cast<int>(PostHogHost::eu) ? PostHogHost::eu : PostHogHost::us);
     });
     connect(m_apiKeyField, &QLineEdit::textEdited, m_settings, &SettingsStore::setApiKey);
+    connect(m_apiKeyField, &QLineEdit::editingFinished, m_settings, &SettingsStore::commitApiKey);
+    connect(m_apiKeyField, &QLineEdit::returnPressed, this, [this] {
+        if (m_connectButton->isEnabled())
+            m_connectButton->click();
+    });
+    connect(m_showKeyButton, &QPushButton::toggled, this, [this](bool shown) {
+        m_apiKeyField->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        m_showKeyButton->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
+        m_showKeyButton->setAccessibleName(shown ? QStringLiteral("Hide the key") : QStringLiteral("Show the key"));
+    });
     connect(m_getKeyButton, &QPushButton::clicked, this, &GeneralTab::openKeyPage);
-    connect(m_connectButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(); });
+    connect(m_connectButton, &QPushButton::clicked, m_flow, [this] {
+        // The run uses the key now, not after the typing pause.
+        m_settings->commitApiKey();
+        m_flow->start();
+    });
     connect(m_launchAtLogin, &QCheckBox::clicked, this, [this](bool checked) {
         m_settings->setLaunchAtLogin(checked);
         // The platform has the last word: a failed registration leaves the box as it really is.
@@ -297,6 +327,7 @@ void GeneralTab::connectModelsToControls()
         refreshApiKey();
         refreshConnectButton();
     });
+    connect(m_settings, &SettingsStore::keychainStateChanged, this, &GeneralTab::refreshKeyStatus);
     connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, &GeneralTab::refreshIntervals);
     connect(m_settings, &SettingsStore::inactivityCooldownSecondsChanged, this, &GeneralTab::refreshIntervals);
     connect(m_settings, &SettingsStore::plazaThemeChanged, this, &GeneralTab::refreshTheme);
@@ -310,6 +341,7 @@ void GeneralTab::refreshAll()
     refreshIslandCount();
     refreshHost();
     refreshApiKey();
+    refreshKeyStatus();
     refreshConnectButton();
     refreshFeedback();
     refreshLaunchAtLogin();
@@ -394,6 +426,18 @@ void GeneralTab::refreshApiKey()
     // Only a different value is put back: rewriting the text would move the cursor of someone typing.
     if (m_apiKeyField->text() != m_settings->apiKey())
         m_apiKeyField->setText(m_settings->apiKey());
+}
+
+void GeneralTab::refreshKeyStatus()
+{
+    const QString text = SettingsLabels::keychainStateText(m_settings->keychainState(), m_settings->keychainError());
+    m_keyStatus->setText(text);
+    m_keyStatus->setVisible(!text.isEmpty());
+    const bool failed = m_settings->keychainState() == SettingsStore::KeychainState::readFailed
+        || m_settings->keychainState() == SettingsStore::KeychainState::saveFailed;
+    QPalette palette = m_keyStatus->palette();
+    palette.setColor(QPalette::WindowText, failed ? Look::statusRed() : Look::secondaryColor(this->palette()));
+    m_keyStatus->setPalette(palette);
 }
 
 void GeneralTab::refreshConnectButton()

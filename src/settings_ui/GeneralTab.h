@@ -62,6 +62,7 @@ private:
     QWidget* buildStatusRow(QWidget* parent);
     QWidget* buildHostRow(QWidget* parent);
     QWidget* buildKeyRow(QWidget* parent);
+    QWidget* buildKeyStatusRow(QWidget* parent);
     QWidget* buildConnectRow(QWidget* parent);
     QWidget* buildFeedbackRow(QWidget* parent);
     FormSection* buildBehaviorSection(QWidget* parent);
@@ -76,6 +77,7 @@ private:
     void refreshIslandCount();
     void refreshHost();
     void refreshApiKey();
+    void refreshKeyStatus();
     void refreshConnectButton();
     void refreshFeedback();
     void refreshLaunchAtLogin();
@@ -95,6 +97,8 @@ private:
     QRadioButton* m_usButton;
     QRadioButton* m_euButton;
     QLineEdit* m_apiKeyField;
+    QPushButton* m_showKeyButton;
+    WrappingLabel* m_keyStatus;
     QPushButton* m_getKeyButton;
     QPushButton* m_connectButton;
     QProgressBar* m_connectSpinner;

@@ -22,6 +22,14 @@ namespace {
 
 constexpr double kEmptyIconPointSize = 30;
 
+// The list makes each row as wide as its hint or the viewport, whichever is wider. A hint as wide as the
+// full name would push the buttons of a long-named island out of sight; without a width of its own, the
+// row fits the list and the name is cut to what is left.
+QSize rowSizeHint(const QWidget* row)
+{
+    return {0, row->sizeHint().height()};
+}
+
 } // namespace
 
 IslandsTab::IslandsTab(SettingsStore* settings, ConnectAndImportFlow* flow, QWidget* parent)
@@ -185,7 +193,7 @@ void IslandsTab::syncRows()
         // An edit of one island: update the rows in place, so a switch being clicked is not replaced.
         for (qsizetype i = 0; i < apps.size(); ++i) {
             current.at(i)->setApp(apps.at(i));
-            m_list->item(static_cast<int>(i))->setSizeHint(current.at(i)->sizeHint());
+            m_list->item(static_cast<int>(i))->setSizeHint(rowSizeHint(current.at(i)));
         }
     } else {
         // The view deletes the old row widgets later, so a row whose button removed its own island
@@ -197,7 +205,7 @@ void IslandsTab::syncRows()
             connect(row, &IslandRow::enabledToggled, this, &IslandsTab::setIslandEnabled);
             connect(row, &IslandRow::editRequested, this, &IslandsTab::editRequested);
             connect(row, &IslandRow::removeRequested, m_settings, &SettingsStore::removeApp);
-            item->setSizeHint(row->sizeHint());
+            item->setSizeHint(rowSizeHint(row));
             m_list->setItemWidget(item, row);
         }
     }

@@ -35,6 +35,31 @@ QString SettingsLabels::islandCount(int count)
     return QString::number(count) + (count == 1 ? QStringLiteral(" island") : QStringLiteral(" islands"));
 }
 
+QString SettingsLabels::keychainStateText(SettingsStore::KeychainState state, const std::optional<KeychainError>& error)
+{
+    using State = SettingsStore::KeychainState;
+    const bool locked = error && error->status() == SecretBackend::statusLocked;
+    switch (state) {
+    case State::ready:
+        return {};
+    case State::reading:
+        return QStringLiteral("Reading the key from the keyring…");
+    case State::readFailed:
+        return locked
+            ? QStringLiteral("The keyring is locked — unlock it to use the saved key")
+            : QStringLiteral("The saved key could not be read: ") + (error ? error->description() : QString());
+    case State::saveFailed:
+        return locked ? QStringLiteral("The keyring is locked — unlock it to save the key")
+                      : QStringLiteral("The key could not be saved: ") + (error ? error->description() : QString());
+    }
+    return {};
+}
+
+QString SettingsLabels::behaviorFooter()
+{
+    return QStringLiteral("Hide notch after: how long the notch stays on screen once no visitor is active.");
+}
+
 QString SettingsLabels::keyStorageFooter()
 {
     // The key goes wherever KeychainHelper puts it; the footer names that place in the desktop's words.

@@ -5,6 +5,7 @@
 
 #include "core/AppLandmarkStyle.h"
 #include "core/PostHogHost.h"
+#include "settings/SettingsStore.h"
 
 #include <QString>
 
@@ -21,6 +22,10 @@ public:
     static QString islandCount(int count);
     /// Where the API key is kept, in the words of the platform's keychain.
     static QString keyStorageFooter();
+    /// What the key field says about the keychain in `state`, or an empty string when all is well.
+    static QString keychainStateText(SettingsStore::KeychainState state, const std::optional<KeychainError>& error);
+    /// The fine print under the behaviour settings.
+    static QString behaviorFooter();
     /// The address of the service's page that creates personal API keys in `host`'s region.
     static QString apiKeysPageAddress(PostHogHost host);
 };

@@ -217,6 +217,8 @@ void AppDelegate::handlePollNow()
 void AppDelegate::handleOpenSettings()
 {
     if (m_settingsWindow) {
+        // A minimised window stays minimised through show() and raise(): clear the state first.
+        m_settingsWindow->setWindowState(m_settingsWindow->windowState() & ~Qt::WindowMinimized);
         m_settingsWindow->show();
         m_settingsWindow->raise();
         m_settingsWindow->activateWindow();

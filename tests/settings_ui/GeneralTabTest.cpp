@@ -5,6 +5,7 @@
 
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/IslandsTab.h"
+#include "settings_ui/WrappingLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,6 +94,49 @@ TEST_F(GeneralTabTest, KeyFieldIsMaskedAndGetKeyOpensTheRegionsPage)
     EXPECT_EQ(m_urlOpener.opened,
         std::vector<QUrl>({QUrl(QStringLiteral("https://us.posthog.com/settings/user-api-keys")),
             QUrl(QStringLiteral("https://eu.posthog.com/settings/user-api-keys"))}));
+}
+
+TEST_F(GeneralTabTest, KeyFieldShowsTheKeyOnRequestAndReturnConnects)
+{
+    addKey(apiKey);
+    addProject(shopProject, "Harbor Shop");
+    showView();
+    auto* field = widget<QLineEdit>(QStringLiteral("apiKeyField"));
+    QAbstractButton* show = button(QStringLiteral("showKeyButton"));
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(m_view->isBusy()) << "no key, no run";
+    typeApiKey(apiKey);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(m_view->isBusy());
+    ASSERT_TRUE(waitFor([&] { return !m_view->isBusy(); }));
+    EXPECT_EQ(m_settings.apps().size(), 1);
+}
+
+TEST_F(GeneralTabTest, AKeyTheKeyringRefusesStaysInTheFieldWhichSaysWhy)
+{
+    showView();
+    auto* status = widget<WrappingLabel>(QStringLiteral("keyStatus"));
+    EXPECT_TRUE(status->isHidden());
+    const QString typed = QStringLiteral("phx_typed_while_locked");
+    // One refusal per keystroke: without a typing pause every keystroke is a save.
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        m_secrets->failNext(SecretBackend::statusLocked, QStringLiteral("The collection is locked"));
+    typeApiKey(typed);
+
+    EXPECT_EQ(widget<QLineEdit>(QStringLiteral("apiKeyField"))->text(), typed);
+    EXPECT_FALSE(status->isHidden());
+    EXPECT_EQ(status->text(), QStringLiteral("The keyring is locked — unlock it to save the key"));
+    EXPECT_EQ(m_secrets->itemCount(), 0);
+
+    m_secrets->announceAvailable();
+    EXPECT_TRUE(status->isHidden());
+    EXPECT_EQ(m_secrets->itemCount(), 1);
 }
 
 TEST_F(GeneralTabTest, StatusRowFollowsTheClientAndCountsEnabledIslands)

@@ -9,6 +9,7 @@
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/IslandsTab.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -78,6 +79,24 @@ TEST_F(IslandsTabTest, ConnectButtonTitleAndPagesFollowTheIslandList)
     EXPECT_TRUE(m_settings.apps().isEmpty());
     EXPECT_TRUE(m_view->islandsTab()->showsEmptyState());
     EXPECT_EQ(shownText(connect), QStringLiteral("Connect & Import Projects"));
+}
+
+TEST_F(IslandsTabTest, ALongNameIsCutAndTheRowsButtonsStayInTheWindow)
+{
+    const QString longName = QStringLiteral("Marketing website - staging environment (EU west)");
+    configureIsland(shopProject, longName);
+    configureIsland(blogProject, QStringLiteral("Blog"));
+    QApplication::processEvents();
+    for (int index : {0, 1}) {
+        for (const char* name : {"editButton", "removeButton"}) {
+            QWidget* control = inRow<QWidget>(index, QString::fromLatin1(name));
+            const QRect inView(control->mapTo(m_view.get(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(m_view->rect().contains(inView)) << name << " of row " << index;
+        }
+    }
+    auto* label = inRow<QWidget>(0, QStringLiteral("nameLabel"));
+    EXPECT_EQ(label->toolTip(), longName) << "the whole name is a hover away";
+    EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(longName));
 }
 
 TEST_F(IslandsTabTest, AddingTwiceOpensTheEditorOnEachNewIsland)
