@@ -44,7 +44,7 @@ BenchStage::BenchStage(TimePoint start)
 PlazaFrame BenchStage::frame(PlazaTheme theme, TimePoint now) const
 {
     const std::optional<QString> selected = m_visitors[5].id;
-    PlazaFrame frame = PlazaStageLayout::frame(theme, m_apps, m_visitors, selected, size, now);
+    PlazaFrame frame = PlazaStageLayout::frame(theme, m_apps, m_visitors, selected, size, now, m_metrics);
     QSet<QString> everyone;
     for (const PlazaVisitor& visitor : m_visitors)
         everyone.insert(visitor.id);

@@ -6,6 +6,7 @@
 #include "core/MonitoredApp.h"
 #include "core/PlazaTheme.h"
 #include "core/TimePoint.h"
+#include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/PlazaVisitor.h"
 
@@ -35,6 +36,8 @@ public:
 private:
     QList<MonitoredApp> m_apps;
     QList<PlazaVisitor> m_visitors;
+    // Sizes only: remembered between frames as the stage remembers them.
+    mutable OverlayMetrics m_metrics {Typeface(QStringLiteral("DejaVu Sans"))};
 };
 
 } // namespace tidewick::bench

@@ -25,8 +25,8 @@ TextLine badgeText(int count, const Typeface& typeface)
 
 } // namespace
 
-AppLandmarkTag::AppLandmarkTag(
-    const QString& emoji, const QString& name, int count, const QColor& accent, const Typeface& typeface)
+AppLandmarkTag::AppLandmarkTag(const QString& emoji, const QString& name, int count, const QColor& accent,
+    const Typeface& typeface, double maxWidth, int hiddenCount)
     : m_emoji(emoji, TextStyle(typeface.font(9, QFont::Normal), Qt::white))
     , m_name(QString(), TextStyle(QFont(), QColor()))
     , m_accent(accent)
@@ -38,6 +38,11 @@ AppLandmarkTag::AppLandmarkTag(
     double fixed = 2 * padX + m_emoji.width() + spacing;
     if (m_badge)
         fixed += spacing + badgeWidth;
+    if (hiddenCount >= 1) {
+        m_more = TextLine(
+            QStringLiteral("+%1").arg(hiddenCount), TextStyle(typeface.font(8.5, QFont::Bold), Shading::white(0.75)));
+        fixed += spacing + m_more->width();
+    }
     m_name = TextLine(
         name, TextStyle(typeface.font(9, QFont::DemiBold), Shading::white(0.92)), std::max(maxWidth - fixed, 0.0));
     double rowHeight = std::max(m_emoji.height(), m_name.height());
@@ -66,7 +71,10 @@ void AppLandmarkTag::paint(QPainter& painter, QPointF topLeft) const
             m_badge->height() + 2 * badgePadY);
         surface.fill(ContinuousCorners::capsule(badge), m_accent);
         m_badge->draw(painter, x + badgePadX, centreY);
+        x += badge.width() + spacing;
     }
+    if (m_more)
+        m_more->draw(painter, x, centreY);
     painter.restore();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The name tag of an island on the stage: its landmark's emoji, its name and, while it has visitors, a
-// count badge in its colour, on a dark capsule whose border is strong while visited and faint otherwise.
+// count badge in its colour (followed by "+N" for visitors the island has no room to show), on a dark
+// capsule whose border is strong while visited and faint otherwise.
 
 #include "paint/TextLine.h"
 #include "paint/Typeface.h"
@@ -20,12 +21,13 @@ namespace tidewick {
 class AppLandmarkTag
 {
 public:
-    /// The widest a tag grows; a longer name is cut short with "…" rather than wrapped.
-    static constexpr double maxWidth = 132;
+    /// The widest a tag grows with room to spare; a longer name is cut short with "…" rather than wrapped.
+    static constexpr double naturalMaxWidth = 132;
 
-    /// Lays out the tag of an island named `name` with `count` visitors.
-    AppLandmarkTag(
-        const QString& emoji, const QString& name, int count, const QColor& accent, const Typeface& typeface);
+    /// Lays out the tag of an island named `name` with `count` visitors, `hiddenCount` of them not shown,
+    /// its name cut to keep the tag within `maxWidth` (wider only when not even emoji and badge fit).
+    AppLandmarkTag(const QString& emoji, const QString& name, int count, const QColor& accent, const Typeface& typeface,
+        double maxWidth = naturalMaxWidth, int hiddenCount = 0);
 
     /// The tag's size in points.
     QSizeF size() const { return m_size; }
@@ -46,6 +48,7 @@ private:
     TextLine m_emoji;
     TextLine m_name;
     std::optional<TextLine> m_badge;
+    std::optional<TextLine> m_more;
     QColor m_accent;
     int m_count;
     QSizeF m_size;

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -20,7 +21,8 @@ namespace tidewick {
 
 struct PlazaFrame
 {
-    // The name tag of one placement.
+    // The name tag of one placement. Its name is cut to keep it within `maxWidth`; `size` is its laid-out
+    // size, known once the overlays are arranged.
     struct Tag
     {
         QString id;
@@ -29,6 +31,11 @@ struct PlazaFrame
         int count = 0;
         QColor accent;
         QPointF center;
+        double maxWidth = 132; // AppLandmarkTag::naturalMaxWidth
+        int hiddenCount = 0;
+        QSizeF size;
+        /// Where the tag lies on the stage.
+        QRectF rect() const { return QRectF(center - QPointF(size.width() / 2, size.height() / 2), size); }
         bool operator==(const Tag&) const = default;
     };
 
@@ -41,6 +48,9 @@ struct PlazaFrame
         bool isSelected = false;
         QPointF center;
         double opacity = 1;
+        QSizeF size;
+        /// Where the bubble's capsule lies on the stage.
+        QRectF rect() const { return QRectF(center - QPointF(size.width() / 2, size.height() / 2), size); }
         bool operator==(const Bubble&) const = default;
     };
 
@@ -50,6 +60,9 @@ struct PlazaFrame
         QString firstLine;
         QString secondLine;
         QPointF center;
+        QSizeF size;
+        /// Where the caption lies on the stage.
+        QRectF rect() const { return QRectF(center - QPointF(size.width() / 2, size.height() / 2), size); }
         bool operator==(const Caption&) const = default;
     };
 

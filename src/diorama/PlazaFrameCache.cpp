@@ -490,11 +490,13 @@ void PlazaFrameCache::paintOverlays(QPainter& painter, const PlazaFrame& frame, 
     };
 
     for (const PlazaFrame::Tag& tag : frame.tags) {
-        const QString id = QStringLiteral("tag|%1|%2|%3|%4|%5")
-                               .arg(tag.emoji, tag.name, QString::number(tag.count),
-                                   QString::number(tag.accent.rgba64(), 16), scaleKey);
+        const QString id
+            = QStringLiteral("tag|%1|%2|%3|%4|%5|%6|%7")
+                  .arg(tag.emoji, tag.name, QString::number(tag.count), QString::number(tag.accent.rgba64(), 16),
+                      QString::number(tag.maxWidth, 'g', 17), QString::number(tag.hiddenCount), scaleKey);
         const OverlayEntry& entry = overlay(id, [&] {
-            const AppLandmarkTag view(tag.emoji, tag.name, tag.count, tag.accent, m_typeface);
+            const AppLandmarkTag view(
+                tag.emoji, tag.name, tag.count, tag.accent, m_typeface, tag.maxWidth, tag.hiddenCount);
             return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
         });
         put(entry, tag.center, 1);

@@ -47,7 +47,7 @@ void PlazaFramePainter::paint(QImage& target, const PlazaFrame& frame, const Typ
     PlazaScene::paint(surface, frame);
 
     for (const PlazaFrame::Tag& tag : frame.tags) {
-        const AppLandmarkTag view(tag.emoji, tag.name, tag.count, tag.accent, typeface);
+        const AppLandmarkTag view(tag.emoji, tag.name, tag.count, tag.accent, typeface, tag.maxWidth, tag.hiddenCount);
         view.paint(painter, overlayTopLeft(tag.center, view.size(), deviceScale));
     }
     for (const PlazaFrame::Bubble& bubble : frame.bubbles) {

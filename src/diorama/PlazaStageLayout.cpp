@@ -1,7 +1,9 @@
 #include "diorama/PlazaStageLayout.h"
 
 #include "core/AppAccentColor.h"
+#include "diorama/AppLandmarkTag.h"
 #include "diorama/HoodiePalette.h"
+#include "diorama/OverlayArrangement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -277,7 +279,7 @@ QList<PlazaFrame::Tag> PlazaStageLayout::tags(const QList<AppPlacement>& placeme
     tags.reserve(placements.size());
     for (const AppPlacement& p : placements) {
         tags.append(PlazaFrame::Tag {p.id, landmarkEmoji(p.app.landmark), p.app.name, p.visitorCount,
-            color(p.app.accent), tagCenter(p.labelPoint, size)});
+            color(p.app.accent), tagCenter(p.labelPoint, size), AppLandmarkTag::naturalMaxWidth, 0, QSizeF()});
     }
     return tags;
 }
@@ -292,13 +294,14 @@ QList<PlazaFrame::Bubble> PlazaStageLayout::bubbles(const QList<PosedVisitor>& p
         const bool selected = selectedVisitorID && *selectedVisitorID == posed.visitor.id;
         bubbles.append(PlazaFrame::Bubble {posed.visitor.id, posed.visitor.bubbleText(),
             HoodiePalette::colorFor(posed.visitor.seed), selected, bubbleCenter(posed.pose, size),
-            bubbleOpacity(visitorAge(posed.visitor, now), selected)});
+            bubbleOpacity(visitorAge(posed.visitor, now), selected), QSizeF()});
     }
     return bubbles;
 }
 
 PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& apps,
-    const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now)
+    const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now,
+    OverlayMetrics& metrics)
 {
     PlazaFrame frame;
     frame.theme = theme;
@@ -313,8 +316,10 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
         = bubbles(frame.poses, activeBubbleIDs(visitors, selectedVisitorID, now), selectedVisitorID, size, now);
     if (visitors.isEmpty()) {
         const auto [first, second] = captionLines(theme, !visible.isEmpty());
-        frame.caption = PlazaFrame::Caption {first, second, QPointF(size.width() / 2.0, size.height() - 20.0)};
+        frame.caption
+            = PlazaFrame::Caption {first, second, QPointF(size.width() / 2.0, size.height() - 20.0), QSizeF()};
     }
+    OverlayArrangement::arrange(frame, metrics);
     return frame;
 }
 

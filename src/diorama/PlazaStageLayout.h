@@ -9,6 +9,7 @@
 #include "core/PlazaTheme.h"
 #include "core/TimePoint.h"
 #include "diorama/AppPlacement.h"
+#include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/PlazaVisitor.h"
 #include "diorama/PosedVisitor.h"
@@ -85,9 +86,10 @@ public:
     static QList<PlazaFrame::Bubble> bubbles(const QList<PosedVisitor>& poses, const QSet<QString>& bubbleIDs,
         const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now);
 
-    /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`.
+    /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`, the overlays
+    /// measured with `metrics` and arranged so that none covers another.
     static PlazaFrame frame(PlazaTheme theme, const QList<MonitoredApp>& apps, const QList<PlazaVisitor>& visitors,
-        const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now);
+        const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now, OverlayMetrics& metrics);
 };
 
 } // namespace tidewick

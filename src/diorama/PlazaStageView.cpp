@@ -67,7 +67,8 @@ void PlazaStageView::setSelectedVisitorID(const std::optional<QString>& id)
 void PlazaStageView::setTypeface(const Typeface& typeface)
 {
     m_cache.setTypeface(typeface);
-    update();
+    m_metrics.setTypeface(typeface);
+    layOut();
 }
 
 void PlazaStageView::setUnderlayColor(const QColor& color)
@@ -104,7 +105,8 @@ QSize PlazaStageView::sizeHint() const
 
 void PlazaStageView::layOut()
 {
-    m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now());
+    m_frame = PlazaStageLayout::frame(
+        m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now(), m_metrics);
     update();
 }
 

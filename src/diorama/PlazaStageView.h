@@ -10,6 +10,7 @@
 #include "core/PlazaTheme.h"
 #include "paint/Typeface.h"
 #include "diorama/PlazaFrame.h"
+#include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrameCache.h"
 #include "diorama/PlazaVisitor.h"
 #include "platform/TaskHandle.h"
@@ -126,6 +127,7 @@ private:
     std::optional<QString> m_selectedVisitorID;
     PlazaFrame m_frame;
     PlazaFrameCache m_cache;
+    OverlayMetrics m_metrics;
     QImage m_buffer;
     QColor m_underlay;
     TaskHandle m_nextFrame;

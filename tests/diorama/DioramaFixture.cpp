@@ -25,6 +25,12 @@ Typeface testTypeface()
     return Typeface(QStringLiteral("DejaVu Sans"));
 }
 
+OverlayMetrics& testMetrics()
+{
+    static OverlayMetrics metrics(testTypeface());
+    return metrics;
+}
+
 MonitoredApp app(const QString& id, AppAccentColor accent, AppLandmarkStyle landmark, bool enabled)
 {
     return MonitoredApp {id, QStringLiteral("Island ") + id, QStringLiteral("1"), QString(), accent, landmark, enabled};
@@ -70,7 +76,7 @@ PlazaFrame sampleFrame(PlazaTheme theme, TimePoint now, QSizeF size)
             1.0 + 2.5 * i, paths[i]));
     }
     const QList<PlazaVisitor> visitors = PlazaVisitor::buildVisitors(events, 16);
-    return PlazaStageLayout::frame(theme, apps, visitors, visitors[4].id, size, now);
+    return PlazaStageLayout::frame(theme, apps, visitors, visitors[4].id, size, now, testMetrics());
 }
 
 QImage paintPicture(QSizeF size, double scale, const std::function<void(tidewick::DrawingSurface&)>& draw)

@@ -8,6 +8,7 @@
 #include "core/PostHogEvent.h"
 #include "core/TimePoint.h"
 #include "paint/Typeface.h"
+#include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/PlazaVisitor.h"
 
@@ -33,6 +34,9 @@ TimePoint fixedNow();
 
 /// The typeface of every picture, so no test depends on the desktop's font.
 Typeface testTypeface();
+
+// Overlay sizes in the test typeface, remembered across the tests of a binary.
+OverlayMetrics& testMetrics();
 
 /// An island with `id` (and name "Island <id>").
 MonitoredApp app(const QString& id, AppAccentColor accent = AppAccentColor::coral,

@@ -42,8 +42,8 @@ TEST(FrameCache, FollowsChangesOfSizeRatioAndContent)
     expectSamePicture(sampleFrame(PlazaTheme::floatingIslands, fixedNow(), QSizeF(300.5, 150.25)), cache, 2, "resized");
     expectSamePicture(sampleFrame(PlazaTheme::floatingIslands), cache, 1.25, "fractional ratio");
     expectSamePicture(sampleFrame(PlazaTheme::cozyCafe), cache, 1, "another theme");
-    PlazaFrame empty = PlazaStageLayout::frame(
-        PlazaTheme::shopStreet, {app(QStringLiteral("a"))}, {}, std::nullopt, QSizeF(372, 176), fixedNow());
+    PlazaFrame empty = PlazaStageLayout::frame(PlazaTheme::shopStreet, {app(QStringLiteral("a"))}, {}, std::nullopt,
+        QSizeF(372, 176), fixedNow(), testMetrics());
     expectSamePicture(empty, cache, 2, "empty street with caption");
     PlazaFrame tiny = sampleFrame(PlazaTheme::floatingIslands, fixedNow(), QSizeF(30, 40));
     expectSamePicture(tiny, cache, 2, "tiny stage");

@@ -31,7 +31,7 @@ PlazaFrame referenceFrame(const QString& name)
     if (name == QLatin1String("islands-empty")) {
         return PlazaStageLayout::frame(PlazaTheme::floatingIslands,
             {app(QStringLiteral("a"), AppAccentColor::rose, AppLandmarkStyle::studio)}, {}, std::nullopt,
-            QSizeF(372, 176), fixedNow());
+            QSizeF(372, 176), fixedNow(), testMetrics());
     }
     return sampleFrame(*plazaThemeFromRawValue(name));
 }

@@ -90,7 +90,7 @@ TEST(StarsPicture, TheStreetShowsOnlyTheUpperStars)
     EXPECT_EQ(starPixel(0.36, 9).alpha(), 0);
     EXPECT_GT(starPixel(0.95, 9).alpha(), 20);
     const PlazaFrame street = PlazaStageLayout::frame(
-        PlazaTheme::shopStreet, {app(QStringLiteral("a"))}, {}, std::nullopt, canvas, fixedNow());
+        PlazaTheme::shopStreet, {app(QStringLiteral("a"))}, {}, std::nullopt, canvas, fixedNow(), testMetrics());
     EXPECT_EQ(PlazaScene::items(street).front(), (SceneItem {SceneItem::Kind::nightStars, 0, 0.36}));
 }
 
@@ -137,8 +137,8 @@ TEST(IslandPicture, FirefliesCircleOnlyIslandsWithVisitors)
 {
     const QList<MonitoredApp> apps {app(QStringLiteral("a")), app(QStringLiteral("b"))};
     const QList<PlazaVisitor> visitors {visitor(QStringLiteral("b:v"), QStringLiteral("b"), 5, 30)};
-    const PlazaFrame frame
-        = PlazaStageLayout::frame(PlazaTheme::floatingIslands, apps, visitors, std::nullopt, canvas, fixedNow());
+    const PlazaFrame frame = PlazaStageLayout::frame(
+        PlazaTheme::floatingIslands, apps, visitors, std::nullopt, canvas, fixedNow(), testMetrics());
     const QList<SceneItem> items = PlazaScene::items(frame);
     ASSERT_EQ(items.back(), (SceneItem {SceneItem::Kind::islandFireflies, 1, 0}));
     EXPECT_EQ(std::count_if(items.begin(), items.end(),
@@ -166,13 +166,15 @@ TEST(IslandPicture, FirefliesCircleOnlyIslandsWithVisitors)
 TEST(IslandPicture, WithoutIslandsOnlyTheSkyIsPainted)
 {
     const PlazaFrame islands
-        = PlazaStageLayout::frame(PlazaTheme::floatingIslands, {}, {}, std::nullopt, canvas, fixedNow());
+        = PlazaStageLayout::frame(PlazaTheme::floatingIslands, {}, {}, std::nullopt, canvas, fixedNow(), testMetrics());
     EXPECT_EQ(PlazaScene::items(islands),
         (QList<SceneItem> {
             SceneItem {SceneItem::Kind::nightStars, 0, 0.95}, SceneItem {SceneItem::Kind::driftingClouds, 0, 0}}));
-    const PlazaFrame street = PlazaStageLayout::frame(PlazaTheme::shopStreet, {}, {}, std::nullopt, canvas, fixedNow());
+    const PlazaFrame street
+        = PlazaStageLayout::frame(PlazaTheme::shopStreet, {}, {}, std::nullopt, canvas, fixedNow(), testMetrics());
     EXPECT_EQ(PlazaScene::items(street).size(), 2);
-    const PlazaFrame cafe = PlazaStageLayout::frame(PlazaTheme::cozyCafe, {}, {}, std::nullopt, canvas, fixedNow());
+    const PlazaFrame cafe
+        = PlazaStageLayout::frame(PlazaTheme::cozyCafe, {}, {}, std::nullopt, canvas, fixedNow(), testMetrics());
     EXPECT_EQ(PlazaScene::items(cafe), (QList<SceneItem> {SceneItem {SceneItem::Kind::cafeFloor, 0, 0}}));
 }
 
@@ -372,7 +374,7 @@ TEST(TagPicture, ALongNameStaysOnOneLineCutShort)
     const AppLandmarkTag longTag(QStringLiteral("🚀"),
         QStringLiteral("The quite extraordinarily long name of an island"), 2, Qt::white, testTypeface());
     EXPECT_DOUBLE_EQ(longTag.size().height(), shortTag.size().height());
-    EXPECT_LE(longTag.size().width(), AppLandmarkTag::maxWidth + 1e-9);
+    EXPECT_LE(longTag.size().width(), AppLandmarkTag::naturalMaxWidth + 1e-9);
     EXPECT_TRUE(longTag.shownName().endsWith(QChar(0x2026)));
     EXPECT_EQ(shortTag.shownName(), QStringLiteral("Go"));
 }

@@ -121,8 +121,8 @@ TEST(StagePlacements, OnlyTheFirstFourEnabledIslandsShowAndCountTheirVisitors)
         visitor(QStringLiteral("app-2:b"), QStringLiteral("app-2"), 2),
         visitor(QStringLiteral("app-1:c"), QStringLiteral("app-1"), 3),
         visitor(QStringLiteral("app-5:d"), QStringLiteral("app-5"), 4)};
-    const PlazaFrame frame
-        = PlazaStageLayout::frame(PlazaTheme::floatingIslands, apps, visitors, std::nullopt, stage, fixedNow());
+    const PlazaFrame frame = PlazaStageLayout::frame(
+        PlazaTheme::floatingIslands, apps, visitors, std::nullopt, stage, fixedNow(), testMetrics());
     ASSERT_EQ(frame.placements.size(), 4);
     ASSERT_EQ(frame.tags.size(), 4);
     EXPECT_EQ(frame.placements[0].visitorCount, 0);
@@ -143,7 +143,8 @@ TEST(StagePlacements, WithoutEnabledIslandsNothingStandsButTheCaptionSaysWhy)
 {
     QList<MonitoredApp> apps = islands(2);
     apps[0].isEnabled = apps[1].isEnabled = false;
-    const PlazaFrame empty = PlazaStageLayout::frame(PlazaTheme::cozyCafe, apps, {}, std::nullopt, stage, fixedNow());
+    const PlazaFrame empty
+        = PlazaStageLayout::frame(PlazaTheme::cozyCafe, apps, {}, std::nullopt, stage, fixedNow(), testMetrics());
     EXPECT_TRUE(empty.placements.isEmpty());
     EXPECT_TRUE(empty.tags.isEmpty());
     ASSERT_TRUE(empty.caption.has_value());
@@ -152,7 +153,8 @@ TEST(StagePlacements, WithoutEnabledIslandsNothingStandsButTheCaptionSaysWhy)
     EXPECT_EQ(empty.caption->center, QPointF(198, 156));
 
     const PlazaFrame visited = PlazaStageLayout::frame(PlazaTheme::cozyCafe, apps,
-        {visitor(QStringLiteral("app-0:v"), QStringLiteral("app-0"), 1, 1)}, std::nullopt, stage, fixedNow());
+        {visitor(QStringLiteral("app-0:v"), QStringLiteral("app-0"), 1, 1)}, std::nullopt, stage, fixedNow(),
+        testMetrics());
     EXPECT_TRUE(visited.poses.isEmpty());
     EXPECT_TRUE(visited.bubbles.isEmpty());
     EXPECT_FALSE(visited.caption.has_value());
@@ -362,7 +364,7 @@ TEST(StageOverlays, TagsCarryTheLandmarkEmojiAndTheIslandsLook)
     QList<MonitoredApp> apps {app(QStringLiteral("a"), AppAccentColor::mint, AppLandmarkStyle::arcade),
         app(QStringLiteral("b"), AppAccentColor::rose, AppLandmarkStyle::rocket)};
     const PlazaFrame frame = PlazaStageLayout::frame(PlazaTheme::shopStreet, apps,
-        {visitor(QStringLiteral("b:v"), QStringLiteral("b"), 1, 3)}, std::nullopt, stage, fixedNow());
+        {visitor(QStringLiteral("b:v"), QStringLiteral("b"), 1, 3)}, std::nullopt, stage, fixedNow(), testMetrics());
     ASSERT_EQ(frame.tags.size(), 2);
     EXPECT_EQ(frame.tags[0].emoji, QStringLiteral("\U0001F579\uFE0F"));
     EXPECT_EQ(frame.tags[0].name, QStringLiteral("Island a"));
