@@ -11,7 +11,6 @@
 #include "platform/ScreenProvider.h"
 
 #include <QPointer>
-#include <QPointF>
 
 namespace tidewick {
 
@@ -20,11 +19,6 @@ namespace {
 QString fixed(double value)
 {
     return QString::asprintf("%f", value);
-}
-
-bool contains(const Rect& rect, const QPointF& point)
-{
-    return point.x() >= rect.minX() && point.x() < rect.maxX() && point.y() >= rect.minY() && point.y() < rect.maxY();
 }
 
 } // namespace
@@ -43,7 +37,8 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
     setupPanel();
 
     if (m_clickMonitor)
-        connect(m_clickMonitor, &OutsideClickMonitor::buttonPressed, this, &NotchWindowController::checkOutsideClick);
+        connect(m_clickMonitor, &OutsideClickMonitor::buttonPressed, this,
+            &NotchWindowController::collapseAfterOutsideClick);
     connect(
         m_escapeFilter, &EscapeKeyFilter::escapePressed, this, [this] { m_client->collapseFromOutsideInteraction(); });
     connect(m_windowModel, &NotchWindowModel::inputShapeChanged, this,
@@ -58,6 +53,7 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
 NotchWindowController::~NotchWindowController()
 {
     m_shrinkTask.cancel();
+    m_outsideCollapseTask.cancel();
     removeDismissMonitors();
 }
 
@@ -146,20 +142,30 @@ void NotchWindowController::installDismissMonitors()
 
 void NotchWindowController::removeDismissMonitors()
 {
+    m_outsideCollapseTask.cancel();
     if (m_clickMonitor)
         m_clickMonitor->stop();
     m_escapeFilter->setEnabled(false);
     m_dismissMonitorsInstalled = false;
 }
 
-void NotchWindowController::checkOutsideClick()
+void NotchWindowController::collapseAfterOutsideClick()
 {
-    // The monitor reports presses from the event loop, after the click was dispatched, so the pointer
-    // has not moved far; a press inside the panel is the panel's own business.
+    // The monitor reports only presses outside the program's windows (the panel's margin, where clicks
+    // pass through, is outside).
     if (!m_panel || !m_dismissMonitorsInstalled)
         return;
-    if (!contains(m_panel->frame(), m_screens->pointerLocation()))
-        m_client->collapseFromOutsideInteraction();
+    QPointer<NotchWindowController> self(this);
+    m_outsideCollapseTask.cancel();
+    m_outsideCollapseTask = m_scheduler->schedule(outsideClickGraceSeconds, [self] {
+        if (self && self->m_dismissMonitorsInstalled)
+            self->m_client->collapseFromOutsideInteraction();
+    });
+}
+
+void NotchWindowController::keepOpenForOwnInteraction()
+{
+    m_outsideCollapseTask.cancel();
 }
 
 } // namespace tidewick

@@ -33,6 +33,10 @@ class NotchWindowController : public QObject
 public:
     /// Seconds a shrinking panel keeps its larger frame, so the view's collapse animation can play in it.
     static constexpr double shrinkDelaySeconds = 0.36;
+    /// Seconds an outside click waits before it collapses the expanded panel. A tray drawn by another
+    /// program sees a click on our icon as its own; the icon's activation or its menu's opening comes
+    /// over the bus a moment later and takes the click back (see keepOpenForOwnInteraction()).
+    static constexpr double outsideClickGraceSeconds = 0.3;
 
     /// Creates the (hidden, idle-sized) panel and becomes the client's state listener. The client, the
     /// scheduler, the screens and the click monitor must outlive the controller; `clickMonitor` may be
@@ -63,12 +67,16 @@ public:
     /// The pending delayed shrink, if one was started; empty otherwise.
     TaskHandle shrinkTask() const { return m_shrinkTask; }
 
+    /// The person is using one of the program's own controls outside the panel (the tray icon, its
+    /// menu): a collapse that a click outside started but has not carried out yet is called off.
+    void keepOpenForOwnInteraction();
+
 private:
     void setupPanel();
     void measureScreen();
     void installDismissMonitors();
     void removeDismissMonitors();
-    void checkOutsideClick();
+    void collapseAfterOutsideClick();
     void shrinkLater(const Rect& target, NotchState state);
 
     PostHogClient* m_client;
@@ -80,6 +88,7 @@ private:
     OutsideClickMonitor* m_clickMonitor;
     EscapeKeyFilter* m_escapeFilter;
     TaskHandle m_shrinkTask;
+    TaskHandle m_outsideCollapseTask;
     bool m_dismissMonitorsInstalled = false;
 };
 

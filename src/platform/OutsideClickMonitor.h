@@ -1,8 +1,8 @@
 #pragma once
 
-// Reports left and right button presses anywhere on the desktop, including those delivered to other
-// programs, without grabbing the pointer. Whoever listens decides whether a press lay outside its own
-// window; the monitor knows nothing about windows.
+// Reports left and right button presses on the desktop outside every window of this program, including
+// those delivered to other programs, without grabbing the pointer. A press on any window of our own (the
+// panel, its menus, the settings window, a tray icon embedded in the desktop's tray) is no outside click.
 
 #include <QObject>
 
@@ -27,8 +27,8 @@ public:
     virtual bool isRunning() const = 0;
 
 Q_SIGNALS:
-    /// A left or right button went down somewhere. Delivered from the event loop, never from inside
-    /// the platform's event handling, so a listener may do anything here.
+    /// A left or right button went down outside this program's windows. Delivered from the event loop,
+    /// never from inside the platform's event handling, so a listener may do anything here.
     void buttonPressed();
 };
 

@@ -189,6 +189,8 @@ void AppDelegate::setupMenuBar()
     m_statusItem->setContextMenu(m_statusMenu.get());
     // A menu-bar item opens its menu on a plain click; tray hosts report that click as activation.
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A tray drawn by another program saw the click first, and the panel took it as a click outside.
+        m_notchWindowController->keepOpenForOwnInteraction();
         if (reason == QSystemTrayIcon::Trigger)
             m_statusMenu->popup(QCursor::pos());
     });
@@ -199,6 +201,8 @@ void AppDelegate::setupMenuBar()
 
 void AppDelegate::menuWillOpen()
 {
+    // Before the check mark is read: the click that opened the menu is no reason to collapse the panel.
+    m_notchWindowController->keepOpenForOwnInteraction();
     m_statusMenuItem->setText(statusLine(m_client->connectionStatus(), m_client->activeUserCount()));
     m_previewMenuItem->setChecked(m_client->isPreviewPinned());
 }

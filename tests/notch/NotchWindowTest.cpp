@@ -287,28 +287,51 @@ TEST_F(NotchWindowTest, OnlyALeftOrRightClickOutsideTheExpandedPanelCollapsesIt)
     ASSERT_TRUE(below->geometry().contains(outside));
     ASSERT_FALSE(panel()->geometry().contains(outside));
 
-    // Inside the panel: the monitor sees the press, the panel stays open.
+    // Inside the panel: a press on our own window is no outside click.
     clickAt(qtCentreOf(expandedFrame));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_content->presses == 1 && pressesSeen.count() == 1; }, ioTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_content->presses == 1; }, ioTimeoutMs));
     flushEvents();
+    m_scheduler.advanceBy(1);
+    EXPECT_EQ(pressesSeen.count(), 0);
     EXPECT_EQ(m_client.notchState(), NotchState::expanded);
 
     // A wheel step outside is no click.
     clickAt(outside, 4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return below->wheels == 1; }, ioTimeoutMs));
     flushEvents();
-    EXPECT_EQ(pressesSeen.count(), 1);
+    EXPECT_EQ(pressesSeen.count(), 0);
     EXPECT_EQ(m_client.notchState(), NotchState::expanded);
 
+    // A click outside collapses after a moment, which a tray drawn by another program needs to take
+    // back a click on our icon. The window below is this process's own, so the click goes to the bare
+    // desktop, which is no window of ours.
+    const QPoint desktop(100, 700);
     for (const int button : {3, 1}) {
         m_client.setNotchState(NotchState::expanded);
-        clickAt(outside, button);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_client.notchState() == NotchState::compact; }, ioTimeoutMs))
+        const qsizetype seen = pressesSeen.count();
+        clickAt(desktop, button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressesSeen.count() == seen + 1; }, ioTimeoutMs))
             << "button " << button;
+        m_scheduler.advanceBy(NotchWindowController::outsideClickGraceSeconds - 0.01);
+        EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+        m_scheduler.advanceBy(0.01);
+        EXPECT_EQ(m_client.notchState(), NotchState::compact) << "button " << button;
         EXPECT_FALSE(m_client.isPreviewPinned());
     }
 
-    // Compact: no monitor runs, so an outside click changes nothing.
+    // The same click, taken back by our own tray icon's activation, changes nothing.
+    m_client.toggleExpandedFromNotch();
+    ASSERT_EQ(m_client.notchState(), NotchState::expanded);
+    const qsizetype seen = pressesSeen.count();
+    clickAt(desktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressesSeen.count() == seen + 1; }, ioTimeoutMs));
+    m_controller.keepOpenForOwnInteraction();
+    m_scheduler.advanceBy(1);
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded);
+    EXPECT_TRUE(m_client.isPreviewPinned());
+
+    // Compact: no monitor runs, so a click changes nothing.
+    m_client.collapseFromOutsideInteraction();
     const int belowPresses = below->presses;
     clickAt(outside);
     ASSERT_TRUE(QTest::qWaitFor([&] { return below->presses == belowPresses + 1; }, ioTimeoutMs));

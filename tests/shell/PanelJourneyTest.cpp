@@ -19,8 +19,13 @@
 #include "shell/AppDelegate.h"
 #include "views/NotchView.h"
 
+#include "PrivateTrayHost.h"
+
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -74,6 +79,15 @@ enum class Place
     away, // the desktop well below the panel
     marginBelowBar, // inside the compact panel's window, under its container
     marginBelowPanel, // inside the expanded panel's window, under its container
+    settingsWindow, // inside the settings window, clear of the panel
+    trayIcon, // the tray icon, embedded in the desktop's tray
+};
+
+enum class Tray
+{
+    none,
+    embedding, // trayer: the icon is a window of ours inside the tray's
+    notifier, // a StatusNotifierWatcher look-alike on the bus: the tray is drawn by another program
 };
 
 enum class Action
@@ -84,6 +98,10 @@ enum class Action
     advance, // virtual time moves on by `seconds`
     expectState, // the panel is in `state`
     expectBelowPressed, // the window under the panel has had `count` presses
+    openSettings, // the settings window opens
+    openTrayMenu, // a click on the tray icon opens its menu
+    choose, // a click on the open menu's item `item`
+    expectChecked, // the menu's "Toggle Notch Preview" shows a check mark (`count` 1) or none (0)
 };
 
 struct Step
@@ -93,11 +111,13 @@ struct Step
     double seconds = 0;
     NotchState state = NotchState::idle;
     int count = 0;
+    const char* item = "";
 };
 
 struct Journey
 {
     const char* name;
+    Tray tray;
     bool windowBelow;
     std::vector<Step> steps;
 };
@@ -126,8 +146,25 @@ Step expectBelowPressed(int count)
 {
     return {Action::expectBelowPressed, Place::bar, 0, NotchState::idle, count};
 }
+Step openSettings()
+{
+    return {Action::openSettings};
+}
+Step openTrayMenu()
+{
+    return {Action::openTrayMenu, Place::trayIcon};
+}
+Step choose(const char* item)
+{
+    return {Action::choose, Place::bar, 0, NotchState::idle, 0, item};
+}
+Step expectChecked(bool checked)
+{
+    return {Action::expectChecked, Place::bar, 0, NotchState::idle, checked ? 1 : 0};
+}
 
-QPoint qtPoint(Place place)
+// The fixed places on the test display.
+QPoint fixedPoint(Place place)
 {
     switch (place) {
     case Place::bar:
@@ -138,6 +175,9 @@ QPoint qtPoint(Place place)
         return {756, 45};
     case Place::marginBelowPanel:
         return {756, 380};
+    case Place::settingsWindow:
+    case Place::trayIcon:
+        break;
     }
     return {};
 }
@@ -171,6 +211,20 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1512, 982))
             << "run inside scripts/test-env";
+        // Before the first tray icon of the process: Qt picks the kind of tray once.
+        if (GetParam().tray == Tray::notifier) {
+            m_notifierHost = std::make_unique<test::PrivateTrayHost>();
+            QString error;
+            ASSERT_TRUE(m_notifierHost->start(&error)) << error.toStdString();
+        }
+        if (GetParam().tray == Tray::embedding) {
+            m_trayHost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_trayHost.start(QStringLiteral("trayer"),
+                {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
+                    QStringLiteral("--width"), QStringLiteral("10")});
+            ASSERT_TRUE(m_trayHost.waitForStarted(kIoTimeoutMs)) << "trayer is not installed";
+            ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kIoTimeoutMs));
+        }
         AppServices services;
         services.preferences = m_preferences;
         services.secrets = m_secrets;
@@ -184,13 +238,57 @@ protected:
             [this](PostHogClient& client, SettingsStore& settings, NotchWindowModel& model) {
                 return new NotchView(&client, &settings, &model, &m_clock, &m_scheduler, &m_urlOpener);
             });
+        m_delegate->setSettingsContentFactory([](SettingsStore&, PostHogClient&) {
+            auto* content = new QWidget;
+            content->setFixedSize(480, 390);
+            return content;
+        });
         // Rest the pointer where no journey looks before the panel exists.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("700")});
         m_delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel()));
     }
 
-    void TearDown() override { m_delegate.reset(); }
+    void TearDown() override
+    {
+        m_delegate.reset();
+        if (m_trayHost.state() != QProcess::NotRunning) {
+            m_trayHost.kill();
+            m_trayHost.waitForFinished(kIoTimeoutMs);
+        }
+    }
+
+    QPoint qtPoint(Place place) const
+    {
+        if (place == Place::settingsWindow) {
+            const QRect frame = m_delegate->settingsWindow()->frameGeometry();
+            return {frame.center().x(), frame.bottom() - 40};
+        }
+        if (place == Place::trayIcon)
+            return m_delegate->statusItem()->geometry().center();
+        return fixedPoint(place);
+    }
+
+    QAction* menuItem(const QString& text) const
+    {
+        for (QAction* action : m_delegate->statusMenu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+        return nullptr;
+    }
+
+    void clickAt(QPoint at)
+    {
+        const int pressesBefore = m_presses.presses;
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QStringLiteral("1")});
+        // Every place a journey clicks lies on a window of this process.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_presses.presses > pressesBefore; }, kIoTimeoutMs))
+            << "the press reached no window";
+        letWindowSystemAnswer();
+    }
 
     NotchPanel* panel() const { return m_delegate->notchWindowController()->panel(); }
     PostHogClient& client() const { return *m_delegate->client(); }
@@ -243,17 +341,33 @@ protected:
                 << "hover flag stayed " << client().isPointerInsideNotch();
             return;
         }
-        case Action::click: {
-            const QPoint at = qtPoint(step.place);
-            const int pressesBefore = m_presses.presses;
-            xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                QStringLiteral("click"), QStringLiteral("1")});
-            // Every place a journey clicks lies on a window of this process.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return m_presses.presses > pressesBefore; }, kIoTimeoutMs))
-                << "the press reached no window";
+        case Action::click:
+            clickAt(qtPoint(step.place));
+            return;
+        case Action::openSettings:
+            m_delegate->handleOpenSettings();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_delegate->settingsWindow()));
+            return;
+        case Action::openTrayMenu: {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_delegate->statusItem()->geometry().isEmpty(); }, kIoTimeoutMs))
+                << "the tray holds no icon";
+            clickAt(qtPoint(Place::trayIcon));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->statusMenu()->isVisible(); }, kIoTimeoutMs));
             letWindowSystemAnswer();
             return;
         }
+        case Action::choose: {
+            QMenu* menu = m_delegate->statusMenu();
+            QAction* action = menuItem(QString::fromUtf8(step.item));
+            ASSERT_TRUE(action && menu->isVisible());
+            clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, kIoTimeoutMs));
+            letWindowSystemAnswer();
+            return;
+        }
+        case Action::expectChecked:
+            EXPECT_EQ(m_delegate->previewMenuItem()->isChecked(), step.count == 1);
+            return;
         case Action::advance:
             advance(step.seconds);
             return;
@@ -277,6 +391,8 @@ protected:
     UrlOpener m_urlOpener;
     PressCounter m_presses;
     std::unique_ptr<Recorder> m_below;
+    QProcess m_trayHost;
+    std::unique_ptr<test::PrivateTrayHost> m_notifierHost;
     std::unique_ptr<AppDelegate> m_delegate;
 };
 
@@ -294,15 +410,22 @@ TEST_P(PanelJourneyTest, EndsWhereAPersonExpects)
 }
 
 const Journey kJourneys[] = {
-    {"RestOnTheBarKeepsItExpanded", false,
+    {"RestOnTheBarKeepsItExpanded", Tray::none, false,
         {arrive(), pointAt(Place::bar), advance(1.5), expect(NotchState::expanded), pointAt(Place::away), advance(0.3),
             expect(NotchState::expanded), advance(0.2), expect(NotchState::compact)}},
-    {"ABarThatAppearsUnderTheRestingPointerOpens", false,
+    {"ABarThatAppearsUnderTheRestingPointerOpens", Tray::none, false,
         {pointAt(Place::bar), arrive(), advance(1.5), expect(NotchState::expanded)}},
-    {"AClickInTheMarginReachesTheWindowBelow", true,
+    {"AClickInTheMarginReachesTheWindowBelow", Tray::none, true,
         {arrive(), click(Place::marginBelowBar), expectBelowPressed(1), expect(NotchState::compact),
             pointAt(Place::bar), advance(0.5), expect(NotchState::expanded), click(Place::marginBelowPanel),
             expectBelowPressed(2)}},
+    {"AClickInTheSettingsWindowKeepsThePinnedPanel", Tray::none, false,
+        {openSettings(), arrive(), click(Place::bar), expect(NotchState::expanded), click(Place::settingsWindow),
+            advance(1), expect(NotchState::expanded)}},
+    {"TheEmbeddedTrayMenuDoesWhatItsCheckMarkSays", Tray::embedding, false,
+        {arrive(), click(Place::bar), expect(NotchState::expanded), openTrayMenu(), advance(1),
+            expect(NotchState::expanded), expectChecked(true), choose("Toggle Notch Preview"),
+            expect(NotchState::compact)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pointer, PanelJourneyTest, ::testing::ValuesIn(kJourneys),

@@ -4,6 +4,9 @@
 #include "platform/linux/X11Connection.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSet>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -114,6 +117,30 @@ bool XInput2ClickMonitor::isRunning() const
     return m_running;
 }
 
+// Raw events carry no window, so the press is placed by where the pointer is: the chain of windows under
+// it, from the root down, as the server delivers input (input shapes included). The press was a moment
+// ago and a click does not travel; any of our windows in the chain, a tray's embedded icon among them,
+// makes it ours.
+bool XInput2ClickMonitor::isPointerOverOwnWindow() const
+{
+    QSet<xcb_window_t> own;
+    for (const QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle())
+            own.insert(static_cast<xcb_window_t>(window->winId()));
+    }
+    xcb_window_t window = m_root;
+    // Bounded: a window tree is seldom more than a handful deep, and a broken answer must not loop.
+    for (int depth = 0; depth < 32 && window != XCB_WINDOW_NONE; ++depth) {
+        if (own.contains(window))
+            return true;
+        xcb_query_pointer_reply_t* reply
+            = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), nullptr);
+        window = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(reply);
+    }
+    return false;
+}
+
 bool XInput2ClickMonitor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (!m_running || eventType != "xcb_generic_event_t")
@@ -131,7 +158,7 @@ bool XInput2ClickMonitor::nativeEventFilter(const QByteArray& eventType, void* m
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_running)
+            if (m_running && !isPointerOverOwnWindow())
                 Q_EMIT buttonPressed();
         },
         Qt::QueuedConnection);

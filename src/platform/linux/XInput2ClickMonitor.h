@@ -29,6 +29,7 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool negotiateVersion();
     void selectRawPresses(bool enabled);
+    bool isPointerOverOwnWindow() const;
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
