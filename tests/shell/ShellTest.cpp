@@ -286,7 +286,8 @@ TEST_F(ShellTest, PollNowAndSettingsItemsActWhenClicked)
     EXPECT_EQ(statusLabel(reader), m_delegate->client()->connectionStatus().menuTitle());
 
     ASSERT_TRUE(reader.click(itemLabelled(*menu, QStringLiteral("Settings\u2026")).id));
-    ASSERT_NE(m_delegate->settingsWindow(), nullptr);
+    // The bus answers the click before the item's action has run on a loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->settingsWindow() != nullptr; }, kIoTimeoutMs));
     EXPECT_TRUE(m_delegate->settingsWindow()->isVisible());
 }
 
