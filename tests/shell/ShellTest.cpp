@@ -254,12 +254,13 @@ TEST_F(ShellTest, CheckMarkMirrorsThePreviewPinWhenTheMenuOpens)
 
     const auto menu = reader.layout();
     ASSERT_TRUE(menu);
+    // The bus answers a click before the item's action has run on a loaded machine.
     ASSERT_TRUE(reader.click(itemLabelled(*menu, QStringLiteral("Toggle Notch Preview")).id));
-    EXPECT_FALSE(m_delegate->client()->isPreviewPinned());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_delegate->client()->isPreviewPinned(); }, kIoTimeoutMs));
     EXPECT_EQ(previewState(), 0);
 
     ASSERT_TRUE(reader.click(itemLabelled(*menu, QStringLiteral("Toggle Notch Preview")).id));
-    EXPECT_TRUE(m_delegate->client()->isPreviewPinned());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_delegate->client()->isPreviewPinned(); }, kIoTimeoutMs));
     EXPECT_EQ(m_delegate->client()->notchState(), NotchState::expanded);
     EXPECT_EQ(previewState(), 1);
 }
