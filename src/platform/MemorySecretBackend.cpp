@@ -67,6 +67,11 @@ QString MemorySecretBackend::messageForStatus(int32_t status) const
     return m_messages.value(status);
 }
 
+QString MemorySecretBackend::displayName() const
+{
+    return QStringLiteral("memory for this run only");
+}
+
 void MemorySecretBackend::failNext(int32_t status, const QString& message, Operation operation)
 {
     m_failures.push_back({status, message, operation});

@@ -38,6 +38,7 @@ public:
     int32_t copyMatching(const QString& service, const QString& account, std::optional<QByteArray>* data) override;
     int32_t remove(const QString& service, const QString& account) override;
     QString messageForStatus(int32_t status) const override;
+    QString displayName() const override;
     void watchAvailability(QObject* context, std::function<void()> listener) override;
 
     /// Tells the watchers that the store may have become usable, as an unlocked collection would.

@@ -14,8 +14,6 @@
 //           which this program never raises
 //   -128    a prompt of the store was dismissed
 //   -2070   any other failure of the store or of D-Bus
-//
-// The Security framework backend passes its own statuses through unchanged.
 
 #include <QByteArray>
 #include <QString>
@@ -67,9 +65,11 @@ public:
         (void)context;
         (void)listener;
     }
+    /// Where the store keeps secrets, in the desktop's words, to follow "Stored in" where a key is typed.
+    virtual QString displayName() const = 0;
 };
 
-/// The platform's secret store: the Secret Service on Linux, the Security framework on macOS.
+/// The platform's secret store: the Secret Service on Linux.
 std::shared_ptr<SecretBackend> createSystemSecretBackend();
 
 } // namespace tidewick

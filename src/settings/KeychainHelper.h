@@ -24,6 +24,8 @@ public:
     const QString& service() const { return m_service; }
     /// The item's account attribute.
     const QString& account() const { return m_account; }
+    /// Where the store keeps the item, in the desktop's words.
+    QString storeName() const { return m_backend->displayName(); }
 
     /// The store the item lives in.
     const std::shared_ptr<SecretBackend>& backend() const { return m_backend; }

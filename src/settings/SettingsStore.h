@@ -120,6 +120,8 @@ public:
     KeychainState keychainState() const { return m_keychainState; }
     /// Why the key could not be read or saved, in the failed states.
     const std::optional<KeychainError>& keychainError() const { return m_keychainError; }
+    /// Where the keychain keeps the key, in the desktop's words.
+    QString keyStoreName() const { return m_keychain.storeName(); }
 
     /// The enabled islands with a project id that is not blank, in order.
     QList<MonitoredApp> enabledApps() const;

@@ -94,7 +94,8 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
 
 FormSection* GeneralTab::buildAccountSection(QWidget* parent)
 {
-    auto* account = new FormSection(QStringLiteral("PostHog Account"), SettingsLabels::keyStorageFooter(), parent);
+    auto* account = new FormSection(
+        QStringLiteral("PostHog Account"), SettingsLabels::keyStorageFooter(m_settings->keyStoreName()), parent);
     account->setObjectName(QStringLiteral("accountSection"));
     QFormLayout* form = account->form();
     form->addRow(buildStatusRow(account));

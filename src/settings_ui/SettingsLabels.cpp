@@ -60,15 +60,9 @@ QString SettingsLabels::behaviorFooter()
     return QStringLiteral("Hide notch after: how long the notch stays on screen once no visitor is active.");
 }
 
-QString SettingsLabels::keyStorageFooter()
+QString SettingsLabels::keyStorageFooter(const QString& storeName)
 {
-    // The key goes wherever KeychainHelper puts it; the footer names that place in the desktop's words.
-#ifdef Q_OS_MACOS
-    const QString place = QStringLiteral("macOS Keychain");
-#else
-    const QString place = QStringLiteral("the system keyring");
-#endif
-    return QStringLiteral("Stored in ") + place
+    return QStringLiteral("Stored in ") + storeName
         + QStringLiteral(". Use `query:read` + `project:read` scopes to auto-import projects.");
 }
 

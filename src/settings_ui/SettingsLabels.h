@@ -20,8 +20,9 @@ public:
     static QString landmarkName(AppLandmarkStyle landmark);
     /// "1 island", "3 islands".
     static QString islandCount(int count);
-    /// Where the API key is kept, in the words of the platform's keychain.
-    static QString keyStorageFooter();
+    /// The account section's footer: where the key is kept (`storeName`, in the store's own words) and the
+    /// scopes that importing projects needs.
+    static QString keyStorageFooter(const QString& storeName);
     /// What the key field says about the keychain in `state`, or an empty string when all is well.
     static QString keychainStateText(SettingsStore::KeychainState state, const std::optional<KeychainError>& error);
     /// The fine print under the behaviour settings.

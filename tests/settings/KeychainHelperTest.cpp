@@ -37,6 +37,7 @@ public:
     MOCK_METHOD(int32_t, copyMatching, (const QString&, const QString&, std::optional<QByteArray>*), (override));
     MOCK_METHOD(int32_t, remove, (const QString&, const QString&), (override));
     MOCK_METHOD(QString, messageForStatus, (int32_t), (const, override));
+    MOCK_METHOD(QString, displayName, (), (const, override));
 };
 
 struct TrimCase

@@ -3,6 +3,7 @@
 
 #include "settings_ui/SettingsViewFixture.h"
 
+#include "settings_ui/FormSection.h"
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/IslandsTab.h"
 #include "settings_ui/WrappingLabel.h"
@@ -85,6 +86,10 @@ TEST_F(GeneralTabTest, KeyFieldIsMaskedAndGetKeyOpensTheRegionsPage)
     auto* field = widget<QLineEdit>(QStringLiteral("apiKeyField"));
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field->placeholderText(), QStringLiteral("phx_…"));
+    // The footer names the store the key really goes to, here the in-memory one.
+    const QLabel* footer = widget<FormSection>(QStringLiteral("accountSection"))->footer();
+    EXPECT_TRUE(footer->text().contains(QStringLiteral("Stored in memory for this run only.")))
+        << footer->text().toStdString();
 
     QAbstractButton* getKey = button(QStringLiteral("getKeyButton"));
     EXPECT_EQ(getKey->text(), QStringLiteral("Get Key ↗"));

@@ -439,6 +439,11 @@ QString SecretServiceBackend::messageForStatus(int32_t status) const
     return m_messages.value(status);
 }
 
+QString SecretServiceBackend::displayName() const
+{
+    return QStringLiteral("the system keyring");
+}
+
 int32_t SecretServiceBackend::record(int32_t status, const QString& message)
 {
     if (status != statusSuccess && status != statusItemNotFound)

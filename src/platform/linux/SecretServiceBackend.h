@@ -32,6 +32,7 @@ public:
     bool mayBlock() const override { return true; }
     void interrupt() override;
     void watchAvailability(QObject* context, std::function<void()> listener) override;
+    QString displayName() const override;
 
     /// The label given to items this backend creates.
     const QString& itemLabel() const { return m_itemLabel; }
