@@ -19,11 +19,6 @@ FetchError FetchError::transport(int networkErrorCode, QString description)
     return result;
 }
 
-FetchError FetchError::cancelled()
-{
-    return FetchError(Kind::cancelled);
-}
-
 QString FetchError::description() const
 {
     switch (m_kind) {
@@ -31,9 +26,6 @@ QString FetchError::description() const
         return m_clientError->description();
     case Kind::transport:
         return m_transportDescription;
-    case Kind::cancelled:
-        // The same words Qt's network layer uses for an aborted request, so both cancellations read alike.
-        return QStringLiteral("Operation canceled");
     }
     return {};
 }

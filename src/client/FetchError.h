@@ -1,7 +1,8 @@
 #pragma once
 
-// What one request of the client can end with instead of an answer: an error of the client itself,
-// a failure of the transport passed on unchanged, or the cancellation of the task that sent it.
+// What one request of the client can end with instead of an answer: an error of the client itself, or
+// a failure of the transport passed on unchanged. A cancelled request ends with neither: its task never
+// calls back.
 
 #include "client/PostHogClientError.h"
 
@@ -17,8 +18,7 @@ public:
     enum class Kind
     {
         client,
-        transport,
-        cancelled
+        transport
     };
 
     /// A failure the client detected (configuration, status, decoding).
@@ -26,10 +26,8 @@ public:
     /// The transport could not carry the request out; `description` is its localized text
     /// (QNetworkReply::errorString()).
     static FetchError transport(int networkErrorCode, QString description);
-    /// The task that owned the request was cancelled; callers swallow this.
-    static FetchError cancelled();
 
-    /// Which of the three this is.
+    /// Which of the two this is.
     Kind kind() const { return m_kind; }
     /// The client's error when the kind is `client`.
     std::optional<PostHogClientError> clientError() const { return m_clientError; }

@@ -86,8 +86,6 @@ void PollingLoop::runPoll(const TaskHandle& task, std::function<void()> done)
 
 void PollingLoop::handlePollFailure(const FetchError& error)
 {
-    if (error.kind() == FetchError::Kind::cancelled)
-        return;
     const std::optional<PostHogClientError> clientError = error.clientError();
     if (clientError && clientError->kind() == PostHogClientError::Kind::rateLimited) {
         const int n = m_consecutiveRateLimits + 1;

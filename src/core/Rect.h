@@ -26,8 +26,6 @@ struct Rect
     double maxY() const { return y + height; }
     /// The horizontal centre.
     double midX() const { return x + width / 2; }
-    /// The vertical centre.
-    double midY() const { return y + height / 2; }
 
     bool operator==(const Rect&) const = default;
 };

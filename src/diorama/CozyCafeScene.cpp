@@ -1,7 +1,6 @@
 #include "diorama/CozyCafeScene.h"
 
 #include "core/AppAccentColor.h"
-#include "diorama/PlazaScene.h"
 
 #include <QPainterPath>
 
@@ -38,12 +37,6 @@ QList<SceneItem> CozyCafeScene::items(const PlazaFrame& frame)
     for (const Entry& entry : entries)
         items.append(entry.item);
     return items;
-}
-
-void CozyCafeScene::drawCozyCafe(DrawingSurface& surface, const PlazaFrame& frame)
-{
-    for (const SceneItem& item : items(frame))
-        PlazaScene::paintItem(surface, frame, item);
 }
 
 double CozyCafeScene::floorHalfWidth(QSizeF size)

@@ -22,9 +22,6 @@ public:
     /// The painting order: the floor, then tables and figures together, by depth (a table first on a tie).
     static QList<SceneItem> items(const PlazaFrame& frame);
 
-    /// Paints the whole scene of the frame.
-    static void drawCozyCafe(DrawingSurface& surface, const PlazaFrame& frame);
-
     /// Paints the floor of a stage of `size`: front edge, boards and rim.
     static void drawFloor(DrawingSurface& surface, QSizeF size);
 

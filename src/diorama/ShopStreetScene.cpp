@@ -22,12 +22,6 @@ QList<SceneItem> ShopStreetScene::items(const PlazaFrame& frame)
     return items;
 }
 
-void ShopStreetScene::drawShopStreet(DrawingSurface& surface, const PlazaFrame& frame)
-{
-    for (const SceneItem& item : items(frame))
-        PlazaScene::paintItem(surface, frame, item);
-}
-
 void ShopStreetScene::drawStreet(DrawingSurface& surface, QSizeF size)
 {
     const double w = size.width();

@@ -29,9 +29,6 @@ public:
     /// The painting order: the upper eight stars, the street, the shops, then the figures by depth.
     static QList<SceneItem> items(const PlazaFrame& frame);
 
-    /// Paints the whole scene of the frame.
-    static void drawShopStreet(DrawingSurface& surface, const PlazaFrame& frame);
-
     /// Paints the street, its paving and its kerb on a stage of `size`.
     static void drawStreet(DrawingSurface& surface, QSizeF size);
 

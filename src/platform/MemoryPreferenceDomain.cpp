@@ -33,25 +33,21 @@ std::optional<double> MemoryPreferenceDomain::doubleValue(const QString& key) co
 void MemoryPreferenceDomain::setString(const QString& key, const QString& value)
 {
     m_values.insert(key, QVariant::fromValue(value));
-    ++m_writeCount;
 }
 
 void MemoryPreferenceDomain::setBytes(const QString& key, const QByteArray& value)
 {
     m_values.insert(key, QVariant::fromValue(value));
-    ++m_writeCount;
 }
 
 void MemoryPreferenceDomain::setDouble(const QString& key, double value)
 {
     m_values.insert(key, QVariant::fromValue(value));
-    ++m_writeCount;
 }
 
 void MemoryPreferenceDomain::remove(const QString& key)
 {
     m_values.remove(key);
-    ++m_writeCount;
 }
 
 bool MemoryPreferenceDomain::contains(const QString& key) const

@@ -22,12 +22,8 @@ public:
     void remove(const QString& key) override;
     bool contains(const QString& key) const override;
 
-    /// How many values have been written (removals included), for tests that check nothing was written.
-    int writeCount() const { return m_writeCount; }
-
 private:
     QHash<QString, QVariant> m_values;
-    int m_writeCount = 0;
 };
 
 } // namespace tidewick

@@ -16,7 +16,6 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -45,14 +44,6 @@ QIcon statusSymbolIcon()
             icon.addPixmap(pixmap);
     }
     return icon;
-}
-
-// Invokes an editing slot (cut, copy, …) on whatever has the keyboard focus, like a menu item without
-// a target travelling the responder chain.
-void sendToFocusWidget(const char* slot)
-{
-    if (QWidget* focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
 }
 
 } // namespace
@@ -96,7 +87,6 @@ void AppDelegate::applicationDidFinishLaunching()
         m_notchWindowController->setContentWidget(
             m_panelContentFactory(*m_client, *m_settings, *m_notchWindowController->windowModel()));
     }
-    setupMainMenu();
     setupMenuBar();
     m_notchWindowController->updateGeometry();
     m_notchWindowController->applyPanelLayout(m_client->notchState());
@@ -124,35 +114,6 @@ QString AppDelegate::statusLine(const ConnectionStatus& status, int activeUserCo
     if (activeUserCount >= 1)
         suffix = QStringLiteral(" \u00B7 ") + QString::number(activeUserCount) + QStringLiteral(" live");
     return status.menuTitle() + suffix;
-}
-
-void AppDelegate::setupMainMenu()
-{
-    // Only a global menu bar (macOS) dispatches the key equivalents of a menu that nobody sees. Elsewhere
-    // a window-less menu bar does nothing, and text fields bring the editing shortcuts themselves.
-    if (QGuiApplication::platformName() != QLatin1String("cocoa"))
-        return;
-
-    m_mainMenu = std::make_unique<QMenuBar>();
-    QMenu* applicationMenu = m_mainMenu->addMenu(QString());
-    QAction* quit = applicationMenu->addAction(QStringLiteral("Quit Tidewick"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &AppDelegate::handleQuit);
-
-    QMenu* edit = m_mainMenu->addMenu(QStringLiteral("Edit"));
-    const auto addEditItem = [edit](const QString& title, const QKeySequence& keys, const char* slot) {
-        QAction* action = edit->addAction(title);
-        action->setShortcut(keys);
-        connect(action, &QAction::triggered, action, [slot] { sendToFocusWidget(slot); });
-    };
-    addEditItem(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), "undo");
-    addEditItem(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo");
-    edit->addSeparator();
-    addEditItem(QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
-    addEditItem(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
-    addEditItem(QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
-    addEditItem(QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), "selectAll");
 }
 
 void AppDelegate::setupMenuBar()
@@ -238,8 +199,8 @@ void AppDelegate::handleOpenSettings()
     layout->setSizeConstraint(QLayout::SetFixedSize);
     if (m_settingsContentFactory)
         layout->addWidget(m_settingsContentFactory(*m_settings, *m_client));
-    // Without a global menu bar nothing else carries the quit shortcut while this window is active.
-    if (!m_mainMenu && m_quitAction)
+    // Nothing else carries the quit shortcut while this window is active.
+    if (m_quitAction)
         window->addAction(m_quitAction);
     window->adjustSize();
 

@@ -16,7 +16,6 @@
 
 class QAction;
 class QMenu;
-class QMenuBar;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -74,10 +73,6 @@ public:
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     /// The tray icon's menu, once launched.
     QMenu* statusMenu() const { return m_statusMenu.get(); }
-    /// The menu's disabled connection-status line.
-    QAction* statusMenuItem() const { return m_statusMenuItem; }
-    /// The "Toggle Notch Preview" item, whose check mark mirrors the preview pin.
-    QAction* previewMenuItem() const { return m_previewMenuItem; }
     /// The settings window, once it was first opened.
     QWidget* settingsWindow() const { return m_settingsWindow.get(); }
 
@@ -96,7 +91,6 @@ public Q_SLOTS:
     void handleQuit();
 
 private:
-    void setupMainMenu();
     void setupMenuBar();
 
     Logger m_logger;
@@ -112,7 +106,6 @@ private:
     PanelContentFactory m_panelContentFactory;
     SettingsContentFactory m_settingsContentFactory;
     std::unique_ptr<QMenu> m_statusMenu;
-    std::unique_ptr<QMenuBar> m_mainMenu;
     QAction* m_quitAction = nullptr;
 };
 

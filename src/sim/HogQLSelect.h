@@ -92,10 +92,6 @@ public:
     const std::vector<Field>& columns() const { return m_columns; }
     /// The AND-ed conditions of the WHERE clause.
     const std::vector<Condition>& conditions() const { return m_conditions; }
-    /// The ORDER BY column, if any.
-    std::optional<Field> orderBy() const { return m_orderBy; }
-    /// Whether the order is DESC.
-    bool descending() const { return m_descending; }
     /// The LIMIT in force (the default when the query gives none).
     std::int64_t limit() const { return m_limit; }
 

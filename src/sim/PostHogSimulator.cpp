@@ -284,12 +284,6 @@ void PostHogSimulator::clearFaults()
     m_faults.clear();
 }
 
-void PostHogSimulator::clearCache()
-{
-    std::lock_guard lock(m_mutex);
-    m_cache.clear();
-}
-
 bool PostHogSimulator::waitForDelayedAnswers(std::size_t count, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_holdMutex);
@@ -309,12 +303,6 @@ std::vector<RecordedRequest> PostHogSimulator::requests() const
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
-}
-
-void PostHogSimulator::clearRequests()
-{
-    std::lock_guard lock(m_mutex);
-    m_requests.clear();
 }
 
 void PostHogSimulator::record(const httplib::Request& request)

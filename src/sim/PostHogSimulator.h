@@ -107,9 +107,6 @@ public:
     /// Drops every queued and sticky fault.
     void clearFaults();
 
-    /// Forgets cached query answers.
-    void clearCache();
-
     /// Waits (at most `timeout`, as a safety net) until at least `count` answers are being delayed.
     bool waitForDelayedAnswers(std::size_t count, std::chrono::milliseconds timeout);
 
@@ -118,9 +115,6 @@ public:
 
     /// Every request received so far, oldest first.
     std::vector<RecordedRequest> requests() const;
-
-    /// Forgets the recorded requests.
-    void clearRequests();
 
 private:
     struct FaultQueue

@@ -37,9 +37,6 @@ public:
     /// Drops the pending frame, if any.
     void cancel();
 
-    /// Whether a frame is pending.
-    bool isPending() const { return m_pending.isActive(); }
-
 private:
     Scheduler* m_scheduler;
     std::function<void()> m_onFrame;

@@ -145,9 +145,6 @@ TEST(FetchError, DescribesTheClientErrorOrTheTransportsOwnText)
     EXPECT_EQ(transport.clientError(), std::nullopt);
     EXPECT_EQ(transport.description(), QStringLiteral("Host us.posthog.com not found"));
     EXPECT_EQ(transport.networkErrorCode(), 3);
-
-    EXPECT_EQ(FetchError::cancelled().kind(), FetchError::Kind::cancelled);
-    EXPECT_EQ(FetchError::cancelled().clientError(), std::nullopt);
 }
 
 } // namespace

@@ -80,7 +80,7 @@ PostHogClient::EventsResult SimFixture::fetch(const MonitoredApp& app, const QSt
     m_client.fetchRecentEvents(PostHogHost::us, app, key, m_settings.ignoredEventNames(),
         [&result](PostHogClient::EventsResult r) { result = std::move(r); });
     EXPECT_TRUE(waitFor([&result] { return result.has_value(); }));
-    return result.value_or(PostHogClient::EventsResult::failure(FetchError::cancelled()));
+    return result.value_or(PostHogClient::EventsResult::failure(FetchError::transport(0, QStringLiteral("no answer"))));
 }
 
 void SimFixture::pollAndWait()

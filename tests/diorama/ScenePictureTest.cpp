@@ -218,11 +218,10 @@ TEST(CafePicture, FiguresWalkBehindOrInFrontOfATableByHeight)
     const Case cases[] {{84, QPointF(102, 80), false}, {96, QPointF(102, 86), true}, {90, QPointF(103.5, 84), true}};
     for (const Case& c : cases) {
         const PlazaFrame frame = cafeFrame(c.figureY);
-        const QList<SceneItem> items = CozyCafeScene::items(frame);
+        const QList<SceneItem> items = PlazaScene::items(frame);
         ASSERT_EQ(items.size(), 3);
         EXPECT_EQ(items[1].kind, c.figureInFront ? SceneItem::Kind::cafeTable : SceneItem::Kind::figure) << c.figureY;
-        const QImage image
-            = paintPicture(frame.size, scale, [&](DrawingSurface& s) { CozyCafeScene::drawCozyCafe(s, frame); });
+        const QImage image = paintPicture(frame.size, scale, [&](DrawingSurface& s) { PlazaScene::paint(s, frame); });
         const QColor seen = pixelAt(image, c.probe, scale);
         const QColor expected = c.figureInFront ? hoodie : tableTop;
         EXPECT_TRUE(near(seen, expected.redF(), expected.greenF(), expected.blueF()))
