@@ -1,24 +1,124 @@
 #include "platform/HttpSession.h"
 
+#include "platform/QtScheduler.h"
+#include "platform/TaskHandle.h"
+
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <algorithm>
-#include <limits>
 
 namespace tidewick {
 
+namespace {
+
+// The dynamic property on a reply that records why the session ended it.
+constexpr char cutOffProperty[] = "tidewick.cutOff";
+
+double secondsOf(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// Watches one reply: arms its deadline when the request starts and cuts it off at the deadline or
+// when the answer outgrows the bound. A child of the reply, so it goes with it; its timers go with it.
+class ReplyGuard : public QObject
+{
+public:
+    ReplyGuard(QNetworkReply* reply, Scheduler& scheduler, std::chrono::milliseconds deadline,
+        std::chrono::milliseconds queueTimeout, qint64 limitBytes)
+        : QObject(reply)
+        , m_reply(reply)
+        , m_scheduler(scheduler)
+        , m_deadline(deadline)
+        , m_limitBytes(limitBytes)
+    {
+        // No read buffer limit: with one, Qt stalls a chunked answer once a chunk no longer fits, and
+        // the reply would wait for its deadline instead of being cut off as too large.
+        m_queueTimer = after(queueTimeout);
+        connect(reply, &QNetworkReply::socketStartedConnecting, this, &ReplyGuard::started);
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyGuard::started);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid() && announced.toLongLong() > m_limitBytes)
+                cut(HttpSession::CutOff::tooLarge);
+        });
+        // Progress comes now and then; the unread bytes are what the bound protects, so they are
+        // checked as they come too.
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+            if (received > m_limitBytes)
+                cut(HttpSession::CutOff::tooLarge);
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            if (m_reply->bytesAvailable() > m_limitBytes)
+                cut(HttpSession::CutOff::tooLarge);
+        });
+        connect(reply, &QNetworkReply::finished, this, &ReplyGuard::stopTimers);
+    }
+
+    ~ReplyGuard() override { stopTimers(); }
+
+private:
+    TaskHandle after(std::chrono::milliseconds wait)
+    {
+        const QPointer<ReplyGuard> self(this);
+        return m_scheduler.schedule(secondsOf(wait), [self] {
+            if (self)
+                self->cut(HttpSession::CutOff::deadline);
+        });
+    }
+
+    void started()
+    {
+        // Both signals may come, and requestSent() again after a redirect: the first one counts.
+        if (m_isStarted)
+            return;
+        m_isStarted = true;
+        m_queueTimer.cancel();
+        m_deadlineTimer = after(m_deadline);
+    }
+
+    void cut(HttpSession::CutOff reason)
+    {
+        if (m_reply->isFinished() || m_reply->property(cutOffProperty).isValid())
+            return;
+        m_reply->setProperty(cutOffProperty, static_cast<int>(reason));
+        stopTimers();
+        m_reply->abort();
+    }
+
+    void stopTimers()
+    {
+        m_queueTimer.cancel();
+        m_deadlineTimer.cancel();
+    }
+
+    QNetworkReply* m_reply;
+    Scheduler& m_scheduler;
+    std::chrono::milliseconds m_deadline;
+    qint64 m_limitBytes;
+    bool m_isStarted = false;
+    TaskHandle m_queueTimer;
+    TaskHandle m_deadlineTimer;
+};
+
+} // namespace
+
 HttpSession::HttpSession()
+    : m_ownScheduler(std::make_unique<QtScheduler>())
+    , m_scheduler(m_ownScheduler.get())
 {
     m_manager.setCache(nullptr);
     m_manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
+HttpSession::~HttpSession() = default;
+
 QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body)
 {
     request.setUrl(routedUrl(request.url()));
-    const auto timeout
-        = std::min<std::chrono::milliseconds::rep>(m_requestTimeout.count(), std::numeric_limits<int>::max());
-    request.setTransferTimeout(static_cast<int>(timeout));
+    // The guard's deadline replaces Qt's transfer time-out (see the header).
+    request.setTransferTimeout(0);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // "Manual" means the manager neither adds stored cookies nor stores the ones it receives.
@@ -26,16 +126,36 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& verb
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     const QByteArray method = verb.toUpper();
+    QNetworkReply* reply = nullptr;
     if (method == "GET" && body.isEmpty())
-        return m_manager.get(request);
-    if (method == "POST")
-        return m_manager.post(request, body);
-    return m_manager.sendCustomRequest(request, method, body);
+        reply = m_manager.get(request);
+    else if (method == "POST")
+        reply = m_manager.post(request, body);
+    else
+        reply = m_manager.sendCustomRequest(request, method, body);
+    new ReplyGuard(reply, *m_scheduler, m_requestTimeout, queueTimeout(), m_answerLimitBytes);
+    return reply;
+}
+
+HttpSession::CutOff HttpSession::cutOffOf(const QNetworkReply* reply)
+{
+    const QVariant reason = reply ? reply->property(cutOffProperty) : QVariant();
+    return reason.isValid() ? static_cast<CutOff>(reason.toInt()) : CutOff::none;
+}
+
+void HttpSession::setScheduler(Scheduler* scheduler)
+{
+    m_scheduler = scheduler ? scheduler : m_ownScheduler.get();
 }
 
 void HttpSession::setRequestTimeout(std::chrono::milliseconds timeout)
 {
     m_requestTimeout = std::max(timeout, std::chrono::milliseconds(1));
+}
+
+void HttpSession::setAnswerLimitBytes(qint64 bytes)
+{
+    m_answerLimitBytes = std::max<qint64>(bytes, 1);
 }
 
 void HttpSession::addRoute(const QString& host, const QUrl& target)

@@ -1,16 +1,24 @@
 #pragma once
 
 // The process's one HTTP session: every request of the program goes out through the
-// QNetworkAccessManager kept here, with the per-request time-out applied and, for tests and the demo,
-// a route table that sends a service host to a local server while callers keep building the
-// service's real URLs.
+// QNetworkAccessManager kept here, each with a hard deadline and a bound on its answer, and, for
+// tests and the demo, a route table that sends a service host to a local server while callers keep
+// building the service's real URLs.
 //
-// Time-outs (measured with Qt 6.4.2): the time-out is QNetworkRequest's transfer time-out, which
-// counts from the last progress of the transfer, not from the start, so an answer that keeps
-// trickling in is not cut off. When it fires, Qt aborts the reply: the reply finishes with
-// QNetworkReply::OperationCanceledError (not TimeoutError) and errorString() "Operation canceled",
-// exactly as for an explicit abort(). Callers that must tell the two apart have to know whether they
-// aborted the reply themselves.
+// Deadline: a request ends `requestTimeout()` after it actually starts (its connection starts, or it
+// goes out on a connection kept open), however the bytes trickle. Qt's own transfer time-out is not
+// used: it only bounds silence, so a server dripping a byte a second keeps a request alive for ever,
+// and it counts from the moment the request enters Qt's queue (at most six connections per host over
+// HTTP/1.1), so with many islands on one host the last ones timed out before they were even sent.
+// QNetworkReply's socketStartedConnecting() and requestSent() (Qt 6.3) say when the request really
+// starts; time spent in the queue is bounded separately and more loosely (queueTimeout()). Bounding our
+// own concurrency per host instead would hard-code Qt's six and hold back HTTP/2, which has no such queue.
+//
+// Bound: an answer longer than `answerLimitBytes()` (announced or received) is cut off at once; the
+// reply never buffers much more than the bound.
+//
+// Either cut ends the reply as an abort (QNetworkReply::OperationCanceledError, "Operation canceled");
+// cutOffOf() tells the caller which it was.
 //
 // Freshness: a live poll must never be answered from anything stored. The manager has no cache (none
 // is installed and every request asks for the network and stores nothing), and cookies are neither
@@ -26,32 +34,68 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
 class QNetworkReply;
 
 namespace tidewick {
 
+class Scheduler;
+
 class HttpSession
 {
 public:
-    /// The time-out every request gets unless the session is told otherwise.
+    /// The deadline every request gets unless the session is told otherwise.
     static constexpr std::chrono::milliseconds defaultRequestTimeout {12'000};
+    /// The largest answer read unless the session is told otherwise. The service's answers are far
+    /// smaller: 25 rows of 11 short columns come to a few kilobytes (about 100 KB with 2,000-character
+    /// URLs in every row), a page of 50 projects with every setting the service returns to about
+    /// 250 KB. Four megabytes leave room for a service that grows its answers without letting a
+    /// broken one fill the memory.
+    static constexpr qint64 defaultAnswerLimitBytes = 4 * 1024 * 1024;
 
-    /// A session with its own network manager, no routes and the default time-out.
+    /// Why the session ended a reply itself.
+    enum class CutOff
+    {
+        none,
+        /// The deadline passed, or the request waited too long to start.
+        deadline,
+        /// The answer was longer than the bound.
+        tooLarge
+    };
+
+    /// A session with its own network manager and timers, no routes, the default deadline and bound.
     HttpSession();
+    ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    /// Sends `request` with method `verb` (e.g. "GET", "POST") and `body`, routed and with the
-    /// session's time-out; the reply belongs to the session and the caller deletes it when done
+    /// Sends `request` with method `verb` (e.g. "GET", "POST") and `body`, routed, under the session's
+    /// deadline and bound; the reply belongs to the session and the caller deletes it when done
     /// (deleteLater()).
     QNetworkReply* send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body = {});
 
-    /// Sets the time-out applied to every request sent from now on (at least 1 ms).
+    /// Whether the session cut `reply` off, and why; `none` for a reply it did not end itself.
+    static CutOff cutOffOf(const QNetworkReply* reply);
+
+    /// Runs the deadlines of requests sent from now on on `scheduler` (which must outlive them), so
+    /// tests can pass them on virtual time; null returns to the session's own timers.
+    void setScheduler(Scheduler* scheduler);
+
+    /// Sets the deadline of every request sent from now on (at least 1 ms).
     void setRequestTimeout(std::chrono::milliseconds timeout);
 
-    /// The time-out applied to every request.
+    /// The deadline of every request, counted from its start.
     std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
+
+    /// How long a request may wait in Qt's queue before it starts: five deadlines.
+    std::chrono::milliseconds queueTimeout() const { return 5 * m_requestTimeout; }
+
+    /// Sets the largest answer read from now on (at least 1 byte).
+    void setAnswerLimitBytes(qint64 bytes);
+
+    /// The largest answer read.
+    qint64 answerLimitBytes() const { return m_answerLimitBytes; }
 
     /// Sends requests for `host` (e.g. "us.posthog.com", any case) to the scheme, host and port of
     /// `target` (e.g. http://127.0.0.1:8123), keeping their path and query; the target's path is
@@ -66,8 +110,11 @@ public:
 
 private:
     QNetworkAccessManager m_manager;
+    std::unique_ptr<Scheduler> m_ownScheduler;
+    Scheduler* m_scheduler;
     QHash<QString, QUrl> m_routes;
     std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;
+    qint64 m_answerLimitBytes = defaultAnswerLimitBytes;
 };
 
 } // namespace tidewick

@@ -1,13 +1,17 @@
 #include "platform/HttpSession.h"
 
+#include "platform/ManualClock.h"
+#include "platform/ManualScheduler.h"
+#include "support/HostileServer.h"
+
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTest>
 
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,6 +19,7 @@
 
 using namespace std::chrono_literals;
 using namespace tidewick;
+using tidewick::test::HostileServer;
 
 namespace {
 
@@ -110,7 +115,6 @@ TEST(HttpSession, RoutedRequestsReachTheLocalServerWithPathQueryAndBody)
         const auto reply = finished(session.send(request, c.verb, c.body));
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
         EXPECT_EQ(reply->readAll(), "ok");
-        EXPECT_EQ(reply->request().transferTimeout(), 12'000);
     }
 
     const auto seen = server.seen();
@@ -124,22 +128,105 @@ TEST(HttpSession, RoutedRequestsReachTheLocalServerWithPathQueryAndBody)
     }
 }
 
-TEST(HttpSession, SilentServerEndsInTheTimeOutError)
+TEST(HttpSession, EveryRequestEndsAtItsDeadlineHoweverTheServerStalls)
 {
-    // Accepts the connection and never says a word.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    std::vector<QTcpSocket*> held;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.push_back(silent.nextPendingConnection()); });
-
+    // Virtual time: the deadline falls only when the test moves the clock, never on its own.
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
     HttpSession session;
-    session.setRequestTimeout(100ms);
-    session.addRoute(
-        QStringLiteral("us.posthog.com"), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
-    const auto reply = finished(
-        session.send(QNetworkRequest(QUrl(QStringLiteral("https://us.posthog.com/api/projects/?limit=50"))), "GET"));
+    session.setScheduler(&scheduler);
 
-    EXPECT_FALSE(held.empty());
-    EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
-    EXPECT_EQ(reply->errorString(), QStringLiteral("Operation canceled"));
+    const struct
+    {
+        const char* name;
+        HostileServer::Script script;
+    } cases[] = {
+        {"silent before the headers", {HostileServer::hang()}},
+        {"silent after the headers", {HostileServer::send(HostileServer::head(200, 100)), HostileServer::hang()}},
+        // Every byte would restart a time-out that only bounds silence.
+        {"dripping a byte at a time",
+            {HostileServer::send(HostileServer::head(200, 1'000'000)), HostileServer::drip("AAAA")}},
+    };
+    for (const auto& c : cases) {
+        HostileServer server(c.script);
+        session.addRoute(QStringLiteral("us.posthog.com"), server.url());
+        std::unique_ptr<QNetworkReply> reply(session.send(
+            QNetworkRequest(QUrl(QStringLiteral("https://us.posthog.com/api/projects/?limit=50"))), "GET"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1 && server.bytesWritten() >= 0; }))
+            << c.name;
+        QTest::qWait(50); // lets a drip put some bytes on the wire
+
+        scheduler.advanceBy(11.9);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(reply->isFinished()) << c.name;
+        scheduler.advanceBy(0.2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 1'000)) << c.name;
+        EXPECT_EQ(HttpSession::cutOffOf(reply.get()), HttpSession::CutOff::deadline) << c.name;
+        EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError) << c.name;
+    }
+    EXPECT_EQ(scheduler.pendingCount(), 0u) << "a finished request left a timer behind";
+}
+
+TEST(HttpSession, RequestsWaitingInQtsQueueKeepTheirWholeDeadline)
+{
+    // Over HTTP/1.1 Qt opens six connections per host and queues the rest. 50 answers of 250 ms come
+    // back in about nine rounds, 2.3 s in all, well past a 1.2 s deadline that each single answer
+    // meets with room to spare; a deadline counted from the queue would fail the last twenty.
+    HostileServer server(
+        {HostileServer::pause(250ms), HostileServer::send(HostileServer::answer(200, R"({"results":[]})"))});
+    HttpSession session;
+    session.setRequestTimeout(1'200ms);
+    session.addRoute(QStringLiteral("us.posthog.com"), server.url());
+
+    std::vector<std::unique_ptr<QNetworkReply>> replies;
+    for (int i = 0; i < 50; ++i) {
+        replies.emplace_back(
+            session.send(QNetworkRequest(QUrl(QStringLiteral("https://us.posthog.com/api/projects/%1/query/").arg(i))),
+                "POST", "{}"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); },
+        20'000));
+    int failed = 0;
+    for (const auto& reply : replies)
+        failed += reply->error() != QNetworkReply::NoError;
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(server.requests().size(), 50);
+}
+
+TEST(HttpSession, AnswersPastTheBoundAreCutOffAsTooLarge)
+{
+    HttpSession session;
+    session.setAnswerLimitBytes(64 * 1024);
+    const QByteArray within(64 * 1024, 'a');
+
+    const struct
+    {
+        const char* name;
+        HostileServer::Script script;
+        HttpSession::CutOff cutOff;
+    } cases[] = {
+        {"exactly the bound", {HostileServer::send(HostileServer::answer(200, within))}, HttpSession::CutOff::none},
+        {"announced too long", {HostileServer::send(HostileServer::head(200, 50'000'000)), HostileServer::hang()},
+            HttpSession::CutOff::tooLarge},
+        {"endless without a length",
+            {HostileServer::send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), HostileServer::endless(within)},
+            HttpSession::CutOff::tooLarge},
+        {"endless in chunks",
+            {HostileServer::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"),
+                HostileServer::endless("10000\r\n" + within + "\r\n")},
+            HttpSession::CutOff::tooLarge},
+    };
+    for (const auto& c : cases) {
+        HostileServer server(c.script);
+        session.addRoute(QStringLiteral("us.posthog.com"), server.url());
+        const auto reply = finished(
+            session.send(QNetworkRequest(QUrl(QStringLiteral("https://us.posthog.com/api/projects/"))), "GET"));
+        EXPECT_EQ(HttpSession::cutOffOf(reply.get()), c.cutOff) << c.name;
+        if (c.cutOff == HttpSession::CutOff::none) {
+            EXPECT_EQ(reply->readAll(), within) << c.name;
+        }
+        // Cut off soon after the bound, not when the server tires (what sits in socket buffers counts here).
+        EXPECT_LT(server.bytesWritten(), 64 * 1024 * 1024) << c.name;
+    }
 }
