@@ -48,13 +48,23 @@ void EventsFetcher::fetchRecentEvents(const TaskHandle& task, PostHogHost host, 
         return;
     }
 
+    const std::optional<QByteArray> authorization = bearerAuthorization(key);
+    if (!authorization) {
+        done(EventsResult::failure(FetchError::client(PostHogClientError::malformedKey())));
+        return;
+    }
+
     QNetworkRequest request(*url);
-    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    request.setRawHeader("Authorization", *authorization);
     request.setRawHeader("Content-Type", "application/json");
     QNetworkReply* reply = m_session->send(request, "POST", encodeLiveEventsBody(app));
 
     awaitReply(this, task, reply,
         [this, app, projectId, ignoredEvents, done = std::move(done)](const ReceivedReply& received) {
+            if (received.failure) {
+                done(EventsResult::failure(FetchError::client(*received.failure)));
+                return;
+            }
             if (received.transportFailed) {
                 done(EventsResult::failure(
                     FetchError::transport(received.networkErrorCode, received.transportDescription)));

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace tidewick {
 
 namespace {
@@ -91,6 +93,15 @@ std::optional<QUrl> liveEventsURL(PostHogHost host, const QString& trimmedProjec
 std::optional<QUrl> projectsURL(PostHogHost host)
 {
     return strictURL(QStringLiteral("https://") + rawValue(host) + QStringLiteral("/api/projects/?limit=50"));
+}
+
+std::optional<QByteArray> bearerAuthorization(const QString& trimmedKey)
+{
+    const bool visibleAscii = std::all_of(
+        trimmedKey.begin(), trimmedKey.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+    if (trimmedKey.isEmpty() || !visibleAscii)
+        return std::nullopt;
+    return "Bearer " + trimmedKey.toLatin1();
 }
 
 } // namespace tidewick

@@ -31,4 +31,9 @@ std::optional<QUrl> liveEventsURL(PostHogHost host, const QString& trimmedProjec
 /// "https://<host>/api/projects/?limit=50", the first page of the account's projects.
 std::optional<QUrl> projectsURL(PostHogHost host);
 
+/// The Authorization header's value for a trimmed key, "Bearer <key>", or no value when the key holds
+/// anything but visible ASCII: a line break inside a header value starts a header of its own, and a key
+/// pasted across a wrapped line or with a stray tab is a key to fix, not one to send.
+std::optional<QByteArray> bearerAuthorization(const QString& trimmedKey);
+
 } // namespace tidewick

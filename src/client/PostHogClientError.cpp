@@ -36,6 +36,21 @@ PostHogClientError PostHogClientError::invalidURL()
     return PostHogClientError(Kind::invalidURL);
 }
 
+PostHogClientError PostHogClientError::timedOut()
+{
+    return PostHogClientError(Kind::timedOut);
+}
+
+PostHogClientError PostHogClientError::answerTooLarge()
+{
+    return PostHogClientError(Kind::answerTooLarge);
+}
+
+PostHogClientError PostHogClientError::malformedKey()
+{
+    return PostHogClientError(Kind::malformedKey);
+}
+
 QString PostHogClientError::description() const
 {
     switch (m_kind) {
@@ -49,6 +64,13 @@ QString PostHogClientError::description() const
         return QStringLiteral("Project ID and Personal API Key are required.");
     case Kind::invalidURL:
         return QStringLiteral("Could not construct a valid PostHog query URL.");
+    case Kind::timedOut:
+        return QStringLiteral("The request timed out.");
+    case Kind::answerTooLarge:
+        return QStringLiteral("The answer was too large");
+    case Kind::malformedKey:
+        return QStringLiteral(
+            "The Personal API Key contains spaces, line breaks or control characters. Paste it again as one line.");
     }
     return {};
 }

@@ -16,7 +16,10 @@ public:
         httpError,
         decodingError,
         missingConfiguration,
-        invalidURL
+        invalidURL,
+        timedOut,
+        answerTooLarge,
+        malformedKey
     };
 
     /// The service answered 429; `retryAfterSeconds` is the wait the service asked for (already adjusted by the
@@ -30,6 +33,12 @@ public:
     static PostHogClientError missingConfiguration();
     /// No valid request URL could be built.
     static PostHogClientError invalidURL();
+    /// The request did not end within its deadline.
+    static PostHogClientError timedOut();
+    /// The answer was longer than any answer of the service, so it was not read.
+    static PostHogClientError answerTooLarge();
+    /// The API key holds white space, line breaks or other characters a key never has, so nothing was sent.
+    static PostHogClientError malformedKey();
 
     /// Which failure this is.
     Kind kind() const { return m_kind; }

@@ -37,12 +37,22 @@ TaskHandle ProjectDiscovery::discoverProjects(std::function<void(ProjectsResult)
         return task;
     }
 
+    const std::optional<QByteArray> authorization = bearerAuthorization(key);
+    if (!authorization) {
+        deliver(ProjectsResult::failure(PostHogClientError::malformedKey()));
+        return task;
+    }
+
     QNetworkRequest request(*url);
-    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    request.setRawHeader("Authorization", *authorization);
     QNetworkReply* reply = m_session->send(request, "GET");
 
     // awaitReply finishes the task itself before the handler runs; `deliver` finishing it again is a no-op.
     awaitReply(this, task, reply, [deliver](const ReceivedReply& received) {
+        if (received.failure) {
+            deliver(ProjectsResult::failure(*received.failure));
+            return;
+        }
         if (received.transportFailed) {
             deliver(ProjectsResult::failure(PostHogClientError::decodingError(received.transportDescription)));
             return;

@@ -1,5 +1,7 @@
 #include "client/ReceivedReply.h"
 
+#include "platform/HttpSession.h"
+
 #include <QNetworkReply>
 #include <QPointer>
 
@@ -31,9 +33,19 @@ void awaitReply(
         received.transportDescription = reply->errorString();
         if (reply->hasRawHeader("Retry-After"))
             received.retryAfter = reply->rawHeader("Retry-After");
-        // An aborted reply (the transport's time-out) is closed and has nothing left to read.
-        if (reply->isOpen())
-            received.body = reply->readAll();
+        switch (HttpSession::cutOffOf(reply)) {
+        case HttpSession::CutOff::deadline:
+            received.failure = PostHogClientError::timedOut();
+            break;
+        case HttpSession::CutOff::tooLarge:
+            received.failure = PostHogClientError::answerTooLarge();
+            break;
+        case HttpSession::CutOff::none:
+            if (error == QNetworkReply::TimeoutError)
+                received.failure = PostHogClientError::timedOut();
+            break;
+        }
+        received.body = HttpSession::takeBody(reply);
         handler(received);
     });
 

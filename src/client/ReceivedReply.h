@@ -3,6 +3,7 @@
 // What the transport delivered for one request, read before the reply object goes away, and the one
 // way the client waits for a reply under a cancellable task.
 
+#include "client/PostHogClientError.h"
 #include "platform/TaskHandle.h"
 
 #include <QByteArray>
@@ -18,6 +19,9 @@ namespace tidewick {
 
 struct ReceivedReply
 {
+    /// Set when the request ended without an answer in a way the client names itself rather than
+    /// passing the transport's words on: a time-out, or an answer too large to read.
+    std::optional<PostHogClientError> failure;
     bool transportFailed = false;
     int networkErrorCode = 0;
     QString transportDescription;

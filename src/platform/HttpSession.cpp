@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tidewick {
 
@@ -14,6 +15,10 @@ namespace {
 
 // The dynamic property on a reply that records why the session ended it.
 constexpr char cutOffProperty[] = "tidewick.cutOff";
+// The object name of a reply's guard.
+constexpr char guardName[] = "tidewick.replyGuard";
+
+constexpr qint64 readAheadBytes = 64 * 1024;
 
 double secondsOf(std::chrono::milliseconds duration)
 {
@@ -33,8 +38,10 @@ public:
         , m_deadline(deadline)
         , m_limitBytes(limitBytes)
     {
-        // No read buffer limit: with one, Qt stalls a chunked answer once a chunk no longer fits, and
-        // the reply would wait for its deadline instead of being cut off as too large.
+        setObjectName(QString::fromLatin1(guardName));
+        // Qt's network thread reads no further ahead than this, so an answer arrives no faster than
+        // it is taken in here, and what it holds never grows past the bound plus this much.
+        reply->setReadBufferSize(readAheadBytes);
         m_queueTimer = after(queueTimeout);
         connect(reply, &QNetworkReply::socketStartedConnecting, this, &ReplyGuard::started);
         connect(reply, &QNetworkReply::requestSent, this, &ReplyGuard::started);
@@ -43,22 +50,32 @@ public:
             if (announced.isValid() && announced.toLongLong() > m_limitBytes)
                 cut(HttpSession::CutOff::tooLarge);
         });
-        // Progress comes now and then; the unread bytes are what the bound protects, so they are
-        // checked as they come too.
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-            if (received > m_limitBytes)
-                cut(HttpSession::CutOff::tooLarge);
-        });
-        connect(reply, &QNetworkReply::readyRead, this, [this] {
-            if (m_reply->bytesAvailable() > m_limitBytes)
-                cut(HttpSession::CutOff::tooLarge);
-        });
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::takeIn);
         connect(reply, &QNetworkReply::finished, this, &ReplyGuard::stopTimers);
     }
 
     ~ReplyGuard() override { stopTimers(); }
 
+    /// Everything the answer brought, taken once.
+    QByteArray takeBody()
+    {
+        takeIn();
+        return std::exchange(m_body, {});
+    }
+
 private:
+    void takeIn()
+    {
+        if (!m_reply->isOpen())
+            return;
+        m_body += m_reply->read(std::max<qint64>(m_limitBytes + 1 - m_body.size(), 1));
+        if (m_body.size() > m_limitBytes) {
+            m_body.clear();
+            m_body.squeeze();
+            cut(HttpSession::CutOff::tooLarge);
+        }
+    }
+
     TaskHandle after(std::chrono::milliseconds wait)
     {
         const QPointer<ReplyGuard> self(this);
@@ -95,6 +112,7 @@ private:
 
     QNetworkReply* m_reply;
     Scheduler& m_scheduler;
+    QByteArray m_body;
     std::chrono::milliseconds m_deadline;
     qint64 m_limitBytes;
     bool m_isStarted = false;
@@ -135,6 +153,15 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& verb
         reply = m_manager.sendCustomRequest(request, method, body);
     new ReplyGuard(reply, *m_scheduler, m_requestTimeout, queueTimeout(), m_answerLimitBytes);
     return reply;
+}
+
+QByteArray HttpSession::takeBody(QNetworkReply* reply)
+{
+    auto* guard
+        = reply ? reply->findChild<QObject*>(QString::fromLatin1(guardName), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!guard)
+        return reply && reply->isOpen() ? reply->readAll() : QByteArray();
+    return static_cast<ReplyGuard*>(guard)->takeBody();
 }
 
 HttpSession::CutOff HttpSession::cutOffOf(const QNetworkReply* reply)

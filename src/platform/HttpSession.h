@@ -75,6 +75,10 @@ public:
     /// (deleteLater()).
     QNetworkReply* send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body = {});
 
+    /// The answer's body as far as it arrived, taken once: the session reads it as it comes (so that it
+    /// can bound it); reading the reply itself gives nothing. Empty for an answer cut off as too large.
+    static QByteArray takeBody(QNetworkReply* reply);
+
     /// Whether the session cut `reply` off, and why; `none` for a reply it did not end itself.
     static CutOff cutOffOf(const QNetworkReply* reply);
 

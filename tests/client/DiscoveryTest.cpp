@@ -9,6 +9,7 @@ namespace {
 
 using Discovery = SimFixture;
 using ConnectionTest = SimFixture;
+using namespace std::chrono_literals;
 
 PostHogClient::ProjectsResult discover(PostHogClient& client)
 {
@@ -78,17 +79,27 @@ TEST_F(Discovery, MapsEveryFailure)
     EXPECT_FALSE(dropped.error().message().isEmpty()) << "carries the transport's own description";
 }
 
-TEST_F(Discovery, BlankKeySendsNothing)
+TEST_F(Discovery, ABlankOrMalformedKeySendsNothing)
 {
-    m_settings.setApiKey(QStringLiteral("  \n"));
     watchBoth();
-    for (const bool testingConnection : {false, true}) {
-        const PostHogClientError error
-            = testingConnection ? testConnection(m_client).error() : discover(m_client).error();
-        EXPECT_EQ(error, PostHogClientError::missingConfiguration());
+    for (const auto& [key, expected] : {std::pair {QStringLiteral("  \n"), PostHogClientError::missingConfiguration()},
+             std::pair {apiKey.left(6) + QStringLiteral("\n") + apiKey.mid(6), PostHogClientError::malformedKey()}}) {
+        m_settings.setApiKey(key);
+        EXPECT_EQ(discover(m_client).error(), expected);
     }
-    EXPECT_TRUE(m_sim.requests().empty());
+    m_settings.setApiKey(QStringLiteral("  \n"));
+    EXPECT_EQ(testConnection(m_client).error(), PostHogClientError::missingConfiguration());
     EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::unconfigured());
+    EXPECT_TRUE(m_sim.requests().empty());
+}
+
+TEST_F(ConnectionTest, ATimeOutReadsAsATimeOut)
+{
+    watchShopOnly();
+    m_session.setRequestTimeout(300ms);
+    m_sim.setStickyFault(sim::SimFault::slow(5s), shopProject);
+    EXPECT_EQ(testConnection(m_client).error().description(), QStringLiteral("The request timed out."));
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(QStringLiteral("The request timed out.")));
 }
 
 TEST_F(ConnectionTest, CountsIslandsAndEventsAndIngestsThem)

@@ -73,6 +73,19 @@ TEST_F(Fetch, BlankKeyOrProjectSendsNothing)
     EXPECT_TRUE(m_sim.requests().empty());
 }
 
+TEST_F(Fetch, AKeyWithInnerWhiteSpaceOrControlCharactersIsNeverSent)
+{
+    // A key pasted across a wrapped line would otherwise split the request and plant a header.
+    for (const QString& key : {apiKey.left(8) + QStringLiteral("\r\nX-Planted: 1\r\n") + apiKey.mid(8),
+             apiKey.left(8) + QStringLiteral(" ") + apiKey.mid(8), apiKey + QChar(0x1b) + QStringLiteral("[2J"),
+             apiKey + QStringLiteral("\t\u00e9"), apiKey.left(8) + QChar(0x2028) + apiKey.mid(8)}) {
+        const auto result = fetch(island(QStringLiteral("app-shop"), QStringLiteral("101")), key);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), FetchError::client(PostHogClientError::malformedKey()));
+    }
+    EXPECT_TRUE(m_sim.requests().empty());
+}
+
 struct FailureCase
 {
     const char* name;
@@ -153,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(EveryInjectedFault, FetchFailure,
         FailureCase {"200 without results", missingResults, decodingError(bodyOf(missingResults))},
         FailureCase {"200 with an empty body", sim::SimFault::raw(200, ""), decodingError("")},
         FailureCase {"dropped connection", sim::SimFault::dropped(), std::nullopt},
-        FailureCase {"answer slower than the time-out", sim::SimFault::slow(5s),
-            FetchError::transport(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"))}));
+        FailureCase {
+            "answer slower than the time-out", sim::SimFault::slow(5s), clientError(PostHogClientError::timedOut())}));
 
 TEST_F(Fetch, CellsOfEveryTypeKeepTheReadableRows)
 {
@@ -209,8 +222,8 @@ TEST_F(Fetch, ATimedOutPollIsAnOrdinaryFailure)
 
     pollAndWait();
 
-    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(QStringLiteral("Operation canceled")));
-    EXPECT_EQ(log.messages(QtCriticalMsg), QStringList {QStringLiteral("PostHog poll failed: Operation canceled")});
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(QStringLiteral("The request timed out.")));
+    EXPECT_EQ(log.messages(QtCriticalMsg), QStringList {QStringLiteral("PostHog poll failed: The request timed out.")});
 }
 
 TEST_F(Fetch, EveryPollReadsTheCurrentEvents)

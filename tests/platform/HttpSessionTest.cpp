@@ -114,7 +114,7 @@ TEST(HttpSession, RoutedRequestsReachTheLocalServerWithPathQueryAndBody)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const auto reply = finished(session.send(request, c.verb, c.body));
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
-        EXPECT_EQ(reply->readAll(), "ok");
+        EXPECT_EQ(HttpSession::takeBody(reply.get()), "ok");
     }
 
     const auto seen = server.seen();
@@ -224,7 +224,7 @@ TEST(HttpSession, AnswersPastTheBoundAreCutOffAsTooLarge)
             session.send(QNetworkRequest(QUrl(QStringLiteral("https://us.posthog.com/api/projects/"))), "GET"));
         EXPECT_EQ(HttpSession::cutOffOf(reply.get()), c.cutOff) << c.name;
         if (c.cutOff == HttpSession::CutOff::none) {
-            EXPECT_EQ(reply->readAll(), within) << c.name;
+            EXPECT_EQ(HttpSession::takeBody(reply.get()), within) << c.name;
         }
         // Cut off soon after the bound, not when the server tires (what sits in socket buffers counts here).
         EXPECT_LT(server.bytesWritten(), 64 * 1024 * 1024) << c.name;
