@@ -43,7 +43,7 @@ void PeepPainter::drawCutePeep(DrawingSurface& surface, const PeepPose& pose, co
     drawFoot(surface, leftFoot);
     drawFoot(surface, rightFoot);
     drawHoodie(surface, feet.x(), by, hoodie);
-    drawArms(surface, feet.x(), by, hoodie, s.swing, pose.isCheering, time);
+    drawArms(surface, feet.x(), by, hoodie, armLift(s.swing, pose.isCheering, time), pose.isCheering);
     drawHead(surface, feet.x(), by, hoodie, pose.hatStyle, pose.facingRight, eyesClosed(pose));
     if (pose.isCheering && isCelebratory)
         drawSparkles(surface, feet.x(), by, time);
@@ -90,24 +90,39 @@ void PeepPainter::drawHoodie(DrawingSurface& surface, double x, double by, const
     surface.fillEllipse(QRectF(x - 2.8, by - 8.2, 5.6, 4.4), Shading::white(0.22));
 }
 
-void PeepPainter::drawArms(
-    DrawingSurface& surface, double x, double by, const QColor& hoodie, double swing, bool isCheering, double time)
+double PeepPainter::armLift(double swing, bool isCheering, double time)
 {
-    QPainterPath arms;
+    return isCheering ? 1.5 * std::sin(14 * time) : 1.6 * swing;
+}
+
+void PeepPainter::drawArms(
+    DrawingSurface& surface, double x, double by, const QColor& hoodie, double lift, bool isCheering)
+{
+    drawArm(surface, x, by, hoodie, lift, isCheering, true);
+    drawArm(surface, x, by, hoodie, lift, isCheering, false);
+}
+
+void PeepPainter::drawArm(
+    DrawingSurface& surface, double x, double by, const QColor& hoodie, double lift, bool isCheering, bool isLeft)
+{
+    const double side = isLeft ? -1 : 1;
+    const double a = isLeft ? lift : -lift;
+    QPainterPath arm;
     if (isCheering) {
-        const double a = 1.5 * std::sin(14 * time);
-        arms.moveTo(x - 4.8, by - 9);
-        arms.lineTo(x - 7.8, by - 12.6 + a);
-        arms.moveTo(x + 4.8, by - 9);
-        arms.lineTo(x + 7.8, by - 12.6 - a);
+        arm.moveTo(x + side * 4.8, by - 9);
+        arm.lineTo(x + side * 7.8, by - 12.6 + a);
     } else {
-        const double a = 1.6 * swing;
-        arms.moveTo(x - 4.8, by - 8.8);
-        arms.lineTo(x - 6.6, by - 6 + a);
-        arms.moveTo(x + 4.8, by - 8.8);
-        arms.lineTo(x + 6.6, by - 6 - a);
+        arm.moveTo(x + side * 4.8, by - 8.8);
+        arm.lineTo(x + side * 6.6, by - 6 + a);
     }
-    surface.strokeRound(arms, Shading::color(hoodie), 2.2);
+    surface.strokeRound(arm, Shading::color(hoodie), 2.2);
+}
+
+QRectF PeepPainter::armBounds(bool isCheering, bool isLeft)
+{
+    // The hand moves by at most 1.6 points either way; the caps reach 1.1 points beyond the ends.
+    const QRectF left = isCheering ? QRectF(-9.1, -15.4, 5.6, 7.7) : QRectF(-7.9, -10.1, 4.4, 7.0);
+    return isLeft ? left : QRectF(-left.right(), left.top(), left.width(), left.height());
 }
 
 void PeepPainter::drawHead(

@@ -51,9 +51,20 @@ public:
     /// The hoodie and its belly patch of a figure at `x` with base line `baseLine`.
     static void drawHoodie(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie);
 
-    /// Both arms: swinging with the step, or raised and waving while cheering.
-    static void drawArms(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, double swing,
-        bool isCheering, double time);
+    /// How far the left hand is lifted (points; the right one the other way): with the step's `swing`, or
+    /// waving over the head at `time` while cheering.
+    static double armLift(double swing, bool isCheering, double time);
+
+    /// Both arms, hanging or raised while cheering, the left hand lifted by `lift` (see armLift()).
+    static void drawArms(
+        DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, double lift, bool isCheering);
+
+    /// One arm of drawArms(): the left one, or the right one (lowered by `lift`).
+    static void drawArm(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, double lift,
+        bool isCheering, bool isLeft);
+
+    /// Where one arm of drawArms() reaches for a figure at the origin, round caps included, for any lift.
+    static QRectF armBounds(bool isCheering, bool isLeft);
 
     /// Head, hat, eyes and cheeks of a figure at `x` with base line `baseLine`.
     static void drawHead(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, int hatStyle,

@@ -31,6 +31,9 @@ namespace {
 // pixel of where it belongs, and the sprites of a bobbing island within a few megabytes.
 constexpr int steps = 4;
 constexpr int exact = 0;
+// Arm poses per point of a hand's lift: a quarter of a point keeps a hand within an eighth of a point of
+// where it belongs, and each arm of a figure within thirteen poses.
+constexpr double armLevelsPerPoint = 4;
 
 enum class Piece : std::uint64_t
 {
@@ -49,6 +52,7 @@ enum class Piece : std::uint64_t
     ring,
     foot,
     body,
+    arm,
 };
 
 std::uint64_t bits(double value)
@@ -442,12 +446,24 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
     });
     SpriteCache::blit(painter, body, at);
 
-    const bool sparkles = pose.isCheering && posed.visitor.isCelebratory();
-    drawInPoints(painter, scale, [&](DrawingSurface& s) {
-        PeepPainter::drawArms(s, feet.x(), by, hoodie, step.swing, pose.isCheering, frame.time);
-        if (sparkles)
-            PeepPainter::drawSparkles(s, feet.x(), by, frame.time);
-    });
+    // Stroking the arms afresh was most of a running stage's cost; their poses are few once the hands'
+    // lift is rounded, so they are sprites too, placed with the body, one per arm to keep them small.
+    const auto level = static_cast<std::int64_t>(
+        std::lround(PeepPainter::armLift(step.swing, pose.isCheering, frame.time) * armLevelsPerPoint));
+    const double lift = static_cast<double>(level) / armLevelsPerPoint;
+    for (const bool left : {true, false}) {
+        const std::uint64_t armLook = static_cast<std::uint64_t>(HoodiePalette::indexFor(posed.visitor.seed))
+            | static_cast<std::uint64_t>(pose.isCheering) << 8 | static_cast<std::uint64_t>(left) << 9;
+        const auto& arm = m_sprites.get(key(Piece::arm, armLook, static_cast<std::uint64_t>(level)), at, scale,
+            PeepPainter::armBounds(pose.isCheering, left),
+            [&](DrawingSurface& s) { PeepPainter::drawArm(s, 0, 0, hoodie, lift, pose.isCheering, left); });
+        SpriteCache::blit(painter, arm, at);
+    }
+
+    if (pose.isCheering && posed.visitor.isCelebratory()) {
+        drawInPoints(
+            painter, scale, [&](DrawingSurface& s) { PeepPainter::drawSparkles(s, feet.x(), by, frame.time); });
+    }
 }
 
 const PlazaFrameCache::OverlayEntry& PlazaFrameCache::overlay(
