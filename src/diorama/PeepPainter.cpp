@@ -118,13 +118,6 @@ void PeepPainter::drawArm(
     surface.strokeRound(arm, Shading::color(hoodie), 2.2);
 }
 
-QRectF PeepPainter::armBounds(bool isCheering, bool isLeft)
-{
-    // The hand moves by at most 1.6 points either way; the caps reach 1.1 points beyond the ends.
-    const QRectF left = isCheering ? QRectF(-9.1, -15.4, 5.6, 7.7) : QRectF(-7.9, -10.1, 4.4, 7.0);
-    return isLeft ? left : QRectF(-left.right(), left.top(), left.width(), left.height());
-}
-
 void PeepPainter::drawHead(
     DrawingSurface& surface, double x, double by, const QColor& hoodie, int hatStyle, bool facingRight, bool closedEyes)
 {

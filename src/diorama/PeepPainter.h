@@ -63,9 +63,6 @@ public:
     static void drawArm(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, double lift,
         bool isCheering, bool isLeft);
 
-    /// Where one arm of drawArms() reaches for a figure at the origin, round caps included, for any lift.
-    static QRectF armBounds(bool isCheering, bool isLeft);
-
     /// Head, hat, eyes and cheeks of a figure at `x` with base line `baseLine`.
     static void drawHead(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, int hatStyle,
         bool facingRight, bool eyesClosed);

@@ -112,6 +112,14 @@ void copyPixels(QImage& target, const QImage& source)
 #endif
 }
 
+// Copies the pixels of `rect` (within both images, which are of one size) from `source` into `target`.
+void copyPixels(QImage& target, const QImage& source, const QRect& rect)
+{
+    const std::size_t bytes = static_cast<std::size_t>(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memcpy(target.scanLine(y) + rect.left() * 4, source.constScanLine(y) + rect.left() * 4, bytes);
+}
+
 } // namespace
 
 PlazaFrameCache::PlazaFrameCache(Typeface typeface, qsizetype budgetBytes)
@@ -139,6 +147,8 @@ void PlazaFrameCache::clear()
     m_overlays.clear();
     m_overlayBytes = 0;
     m_backdrop = Backdrop();
+    m_pieces.clear();
+    m_shown.clear();
 }
 
 template <typename Draw>
@@ -152,12 +162,12 @@ void PlazaFrameCache::drawInPoints(QPainter& painter, double scale, Draw&& draw)
     painter.restore();
 }
 
-void PlazaFrameCache::ensureBackdrop(const PlazaFrame& frame, double scale, QSize pixels)
+bool PlazaFrameCache::ensureBackdrop(const PlazaFrame& frame, double scale, QSize pixels)
 {
     Backdrop& b = m_backdrop;
     if (!b.image.isNull() && b.theme == frame.theme && b.size == frame.size && b.scale == scale
         && b.image.size() == pixels)
-        return;
+        return false;
     b = Backdrop();
     b.theme = frame.theme;
     b.size = frame.size;
@@ -219,74 +229,197 @@ void PlazaFrameCache::ensureBackdrop(const PlazaFrame& frame, double scale, QSiz
     }
     for (const QRect& piece : pieces)
         b.border.push_back({piece.topLeft(), border.copy(piece)});
+    return true;
 }
 
-void PlazaFrameCache::paint(QImage& target, const PlazaFrame& frame, double scale)
+bool PlazaFrameCache::prepare(QImage& target, const PlazaFrame& frame, double scale)
 {
     ++m_frame;
     const QSize pixels = PlazaFramePainter::pixelSize(frame.size, scale);
-    if (target.size() != pixels || target.format() != QImage::Format_ARGB32_Premultiplied)
+    bool fresh = false;
+    if (target.size() != pixels || target.format() != QImage::Format_ARGB32_Premultiplied) {
         target = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        fresh = true;
+    }
     if (target.isNull() || scale <= 0)
-        return;
+        return false;
     // Sprites are pixels at one density; another density (the window moved to another screen) starts afresh.
     if (scale != m_spriteScale) {
         m_sprites.clear();
         m_spriteScale = scale;
+        fresh = true;
     }
-    ensureBackdrop(frame, scale, pixels);
-    copyPixels(target, m_backdrop.image);
+    if (ensureBackdrop(frame, scale, pixels))
+        fresh = true;
+    if (fresh)
+        m_shown.clear();
+    m_pieces.clear();
+    for (const SceneItem& item : PlazaScene::items(frame))
+        paintItem(frame, item, scale);
+    paintOverlays(frame, scale);
+    return true;
+}
 
+void PlazaFrameCache::paint(QImage& target, const PlazaFrame& frame, double scale)
+{
+    if (!prepare(target, frame, scale))
+        return;
+    copyPixels(target, m_backdrop.image);
+    compose(target, scale, nullptr);
+}
+
+QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, double scale)
+{
+    if (!prepare(target, frame, scale))
+        return {};
+    const QRect all(QPoint(0, 0), target.size());
+    if (m_shown.empty() || m_shownTarget != target.cacheKey()) {
+        copyPixels(target, m_backdrop.image);
+        compose(target, scale, nullptr);
+        m_shown = std::move(m_pieces);
+        m_shownTarget = target.cacheKey();
+        return QRegion(all);
+    }
+    const QRegion changed = changes(m_shown, m_pieces).intersected(all);
+    if (!changed.isEmpty()) {
+        for (const QRect& rect : changed)
+            copyPixels(target, m_backdrop.image, rect);
+        compose(target, scale, &changed);
+    }
+    m_shown = std::move(m_pieces);
+    m_shownTarget = target.cacheKey();
+    return changed;
+}
+
+// What differs between two frames' pieces: where a piece came, went, moved, changed its pixels or its
+// opacity, or now lies in another order among the others. Drawings (the few pieces drawn afresh) count
+// as changed every frame.
+QRegion PlazaFrameCache::changes(const std::vector<Placed>& before, const std::vector<Placed>& after)
+{
+    const auto same = [](const Placed& a, const Placed& b) {
+        return !a.drawing && !b.drawing && a.at == b.at && a.opacity == b.opacity
+            && a.image.cacheKey() == b.image.cacheKey();
+    };
+    QRegion changed;
+    std::vector<bool> keptBefore(before.size(), false);
+    std::vector<bool> keptAfter(after.size(), false);
+    // Pieces mostly keep their order, so a match is looked for from where the last one was found.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        for (std::size_t n = 0; n < before.size(); ++n) {
+            const std::size_t j = (from + n) % before.size();
+            if (!keptBefore[j] && same(before[j], after[i])) {
+                keptBefore[j] = keptAfter[i] = true;
+                from = j + 1;
+                break;
+            }
+        }
+    }
+    // Kept pieces whose order among the kept ones changed are drawn again too (one may now cover the other).
+    std::vector<std::size_t> orderBefore;
+    std::vector<std::size_t> orderAfter;
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        if (keptBefore[j])
+            orderBefore.push_back(j);
+        else
+            changed += before[j].rect;
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (keptAfter[i])
+            orderAfter.push_back(i);
+        else
+            changed += after[i].rect;
+    }
+    for (std::size_t k = 0; k < orderAfter.size(); ++k) {
+        if (!same(before[orderBefore[k]], after[orderAfter[k]]))
+            changed += after[orderAfter[k]].rect;
+    }
+    return changed;
+}
+
+// Puts this frame's pieces, the border and the outline's mask over the backdrop already in `target`;
+// with `clip`, only there.
+void PlazaFrameCache::compose(QImage& target, double scale, const QRegion* clip)
+{
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const SceneItem& item : PlazaScene::items(frame))
-        paintItem(painter, frame, item, scale);
-    paintOverlays(painter, frame, scale);
+    if (clip)
+        painter.setClipRegion(*clip);
+    for (const Placed& piece : m_pieces) {
+        if (clip && !clip->intersects(piece.rect))
+            continue;
+        if (piece.drawing) {
+            drawInPoints(painter, scale, piece.drawing);
+        } else {
+            painter.setOpacity(piece.opacity);
+            painter.drawImage(piece.at, piece.image);
+        }
+    }
     painter.setOpacity(1);
-    for (const auto& [at, piece] : m_backdrop.border)
-        painter.drawImage(at, piece);
-
-    painter.setOpacity(1);
+    for (const auto& [at, image] : m_backdrop.border) {
+        if (!clip || clip->intersects(QRect(at, image.size())))
+            painter.drawImage(at, image);
+    }
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     for (std::size_t i = 0; i < m_backdrop.maskRects.size(); ++i) {
-        if (!m_backdrop.maskRects[i].isEmpty())
+        if (!m_backdrop.maskRects[i].isEmpty() && (!clip || clip->intersects(m_backdrop.maskRects[i])))
             painter.drawImage(m_backdrop.maskRects[i].topLeft(), m_backdrop.masks[i]);
     }
     painter.end();
     m_sprites.endFrame();
 }
 
-void PlazaFrameCache::paintItem(QPainter& painter, const PlazaFrame& frame, const SceneItem& item, double scale)
+void PlazaFrameCache::put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity)
+{
+    putImage(sprite.image, placement.pixel + sprite.offset, opacity);
+}
+
+void PlazaFrameCache::putImage(const QImage& image, QPoint at, double opacity)
+{
+    if (image.isNull() || opacity <= 0)
+        return;
+    m_pieces.push_back(Placed {image, at, std::min(opacity, 1.0), QRect(at, image.size()), {}});
+}
+
+void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface&)> draw)
+{
+    // Its reach in pixels: the antialiased edge adds up to a pixel, the rounding out another.
+    const QRectF points = DrawingSurface::measure(draw);
+    const QRect reach = QRectF(points.topLeft() * scale, points.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
+    m_pieces.push_back(Placed {QImage(), QPoint(), 1, reach, std::move(draw)});
+}
+
+void PlazaFrameCache::paintItem(const PlazaFrame& frame, const SceneItem& item, double scale)
 {
     switch (item.kind) {
     case SceneItem::Kind::nightStars:
-        paintStars(painter, frame, item.maxYFraction, scale);
+        paintStars(frame, item.maxYFraction, scale);
         break;
     case SceneItem::Kind::driftingClouds:
-        paintClouds(painter, frame, scale);
+        paintClouds(frame, scale);
         break;
     case SceneItem::Kind::streetGround:
     case SceneItem::Kind::cafeFloor:
         break; // part of the backdrop
     case SceneItem::Kind::floatingIsland:
-        paintIsland(painter, frame, item.index, scale);
+        paintIsland(frame, item.index, scale);
         break;
     case SceneItem::Kind::islandFireflies:
-        paintFireflies(painter, frame, item.index, scale);
+        paintFireflies(frame, item.index, scale);
         break;
     case SceneItem::Kind::miniShop:
-        paintShop(painter, frame, item.index, scale);
+        paintShop(frame, item.index, scale);
         break;
     case SceneItem::Kind::cafeTable:
-        paintTable(painter, frame, item.index, scale);
+        paintTable(frame, item.index, scale);
         break;
     case SceneItem::Kind::figure:
-        paintFigure(painter, frame, item.index, scale);
+        paintFigure(frame, item.index, scale);
         break;
     }
 }
 
-void PlazaFrameCache::paintStars(QPainter& painter, const PlazaFrame& frame, double maxYFraction, double scale)
+void PlazaFrameCache::paintStars(const PlazaFrame& frame, double maxYFraction, double scale)
 {
     const auto& stars = FloatingIslandsScene::stars();
     for (int i = 0; i < static_cast<int>(stars.size()); ++i) {
@@ -296,22 +429,22 @@ void PlazaFrameCache::paintStars(QPainter& painter, const PlazaFrame& frame, dou
         const auto at = SpriteCache::place(rect.topLeft(), scale, exact, exact);
         const auto& sprite = m_sprites.get(key(Piece::star, bits(rect.width()), bits(rect.height())), at, scale,
             [&](DrawingSurface& s) { s.fillEllipse(QRectF(QPointF(0, 0), rect.size()), Qt::white); });
-        SpriteCache::blit(painter, sprite, at, FloatingIslandsScene::starOpacity(i, frame.time));
+        put(sprite, at, FloatingIslandsScene::starOpacity(i, frame.time));
     }
 }
 
-void PlazaFrameCache::paintClouds(QPainter& painter, const PlazaFrame& frame, double scale)
+void PlazaFrameCache::paintClouds(const PlazaFrame& frame, double scale)
 {
     for (int i = 0; i < static_cast<int>(FloatingIslandsScene::clouds().size()); ++i) {
         const auto at
             = SpriteCache::place(FloatingIslandsScene::cloudCenter(frame.size, i, frame.time), scale, steps, exact);
         const auto& sprite = m_sprites.get(key(Piece::cloud, static_cast<std::uint64_t>(i)), at, scale,
             [&](DrawingSurface& s) { FloatingIslandsScene::drawCloud(s, i, QPointF(0, 0)); });
-        SpriteCache::blit(painter, sprite, at);
+        put(sprite, at);
     }
 }
 
-void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+void PlazaFrameCache::paintIsland(const PlazaFrame& frame, int index, double scale)
 {
     const AppPlacement& slot = frame.placements[index];
     const double R = FloatingIslandsScene::halfWidth(slot);
@@ -320,7 +453,7 @@ void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, in
     const AppPlacement still = atOrigin(slot);
     const auto& island = m_sprites.get(key(Piece::islandStill, bits(R), islandLook(slot)), at, scale,
         [&](DrawingSurface& s) { FloatingIslandsScene::drawIslandStill(s, still); });
-    SpriteCache::blit(painter, island, at);
+    put(island, at);
 
     const double bob = FloatingIslandsScene::pebbleBob(slot.index, frame.time);
     for (int pebble = 0; pebble < 3; ++pebble) {
@@ -329,13 +462,14 @@ void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, in
         const QRectF local(QPointF(0, 0), rect.size());
         const auto& sprite = m_sprites.get(key(Piece::pebble, static_cast<std::uint64_t>(pebble)), pebbleAt, scale,
             [&](DrawingSurface& s) { s.fillEllipse(local, FloatingIslandsScene::pebbleColor(pebble)); });
-        SpriteCache::blit(painter, sprite, pebbleAt);
+        put(sprite, pebbleAt);
     }
 
     const QPointF landmark = FloatingIslandsScene::landmarkPoint(slot.anchor, R);
     if (slot.app.landmark == AppLandmarkStyle::arcade) {
-        drawInPoints(painter, scale, [&](DrawingSurface& s) {
-            FloatingIslandsScene::drawPennant(s, landmark, color(slot.app.accent), frame.time);
+        const QColor accent = color(slot.app.accent);
+        putDrawing(scale, [landmark, accent, time = frame.time](DrawingSurface& s) {
+            FloatingIslandsScene::drawPennant(s, landmark, accent, time);
         });
     }
     if (slot.isLit()) {
@@ -345,11 +479,11 @@ void PlazaFrameCache::paintIsland(QPainter& painter, const PlazaFrame& frame, in
         const QRectF local(QPointF(0, 0), rect.size());
         const auto& sprite = m_sprites.get(key(Piece::landmarkGlow, colorBits(shadow)), glowAt, scale,
             [&](DrawingSurface& s) { s.fillEllipse(local, shadow); });
-        SpriteCache::blit(painter, sprite, glowAt, FloatingIslandsScene::landmarkGlowOpacity(frame.time));
+        put(sprite, glowAt, FloatingIslandsScene::landmarkGlowOpacity(frame.time));
     }
 }
 
-void PlazaFrameCache::paintFireflies(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+void PlazaFrameCache::paintFireflies(const PlazaFrame& frame, int index, double scale)
 {
     const AppPlacement& slot = frame.placements[index];
     for (int k = 0; k < 4; ++k) {
@@ -357,14 +491,14 @@ void PlazaFrameCache::paintFireflies(QPainter& painter, const PlazaFrame& frame,
         const auto at = SpriteCache::place(fly.center, scale, steps, steps);
         const auto& halo = m_sprites.get(key(Piece::fireflyHalo), at, scale,
             [](DrawingSurface& s) { FloatingIslandsScene::drawFireflyHalo(s, QPointF(0, 0)); });
-        SpriteCache::blit(painter, halo, at, 0.4 * fly.glow);
+        put(halo, at, 0.4 * fly.glow);
         const auto& core = m_sprites.get(key(Piece::fireflyCore), at, scale,
             [](DrawingSurface& s) { FloatingIslandsScene::drawFireflyCore(s, QPointF(0, 0)); });
-        SpriteCache::blit(painter, core, at, fly.glow);
+        put(core, at, fly.glow);
     }
 }
 
-void PlazaFrameCache::paintShop(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+void PlazaFrameCache::paintShop(const PlazaFrame& frame, int index, double scale)
 {
     const AppPlacement& slot = frame.placements[index];
     const AppPlacement still = atOrigin(slot);
@@ -372,22 +506,22 @@ void PlazaFrameCache::paintShop(QPainter& painter, const PlazaFrame& frame, int 
     if (slot.isLit()) {
         const auto& glow = m_sprites.get(
             key(Piece::shopGlow), at, scale, [&](DrawingSurface& s) { ShopStreetScene::drawShopGlow(s, still); });
-        SpriteCache::blit(painter, glow, at);
-        drawInPoints(painter, scale, [&](DrawingSurface& s) { ShopStreetScene::drawSmoke(s, slot, frame.time); });
+        put(glow, at);
+        putDrawing(scale, [slot, time = frame.time](DrawingSurface& s) { ShopStreetScene::drawSmoke(s, slot, time); });
     }
     const auto& body = m_sprites.get(key(Piece::shopBody, islandLook(slot)), at, scale,
         [&](DrawingSurface& s) { ShopStreetScene::drawShopBody(s, still); });
-    SpriteCache::blit(painter, body, at);
+    put(body, at);
 }
 
-void PlazaFrameCache::paintTable(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+void PlazaFrameCache::paintTable(const PlazaFrame& frame, int index, double scale)
 {
     const AppPlacement& slot = frame.placements[index];
     const AppPlacement still = atOrigin(slot);
     const auto at = SpriteCache::place(slot.anchor, scale, exact, exact);
     const auto& table = m_sprites.get(key(Piece::tableStill, islandLook(slot)), at, scale,
         [&](DrawingSurface& s) { CozyCafeScene::drawTableStill(s, still); });
-    SpriteCache::blit(painter, table, at);
+    put(table, at);
     if (!slot.isLit())
         return;
     const auto [c1, c2] = CozyCafeScene::cups(slot.anchor);
@@ -397,11 +531,11 @@ void PlazaFrameCache::paintTable(QPainter& painter, const PlazaFrame& frame, int
         const QRectF local(QPointF(0, 0), rect.size());
         const auto& sprite = m_sprites.get(
             key(Piece::steam), steamAt, scale, [&](DrawingSurface& s) { s.fillEllipse(local, Qt::white); });
-        SpriteCache::blit(painter, sprite, steamAt, CozyCafeScene::steamOpacity(offset, frame.time));
+        put(sprite, steamAt, CozyCafeScene::steamOpacity(offset, frame.time));
     }
 }
 
-void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, int index, double scale)
+void PlazaFrameCache::paintFigure(const PlazaFrame& frame, int index, double scale)
 {
     const PosedVisitor& posed = frame.poses[index];
     const PeepPose& pose = posed.pose;
@@ -415,16 +549,16 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
         const auto at = SpriteCache::place(feet, scale, steps, steps);
         const auto& shadow = m_sprites.get(
             key(Piece::shadow), at, scale, [](DrawingSurface& s) { PeepPainter::drawShadow(s, QPointF(0, 0), 0); });
-        SpriteCache::blit(painter, shadow, at);
+        put(shadow, at);
     }
     if (pose.hopOffset != 0) {
-        drawInPoints(painter, scale, [&](DrawingSurface& s) { PeepPainter::drawShadow(s, feet, pose.hopOffset); });
+        putDrawing(scale, [feet, hop = pose.hopOffset](DrawingSurface& s) { PeepPainter::drawShadow(s, feet, hop); });
     }
     if (selected) {
         const auto at = SpriteCache::place(feet, scale, steps, steps);
         const auto& ring = m_sprites.get(key(Piece::ring, colorBits(hoodie)), at, scale,
             [&](DrawingSurface& s) { PeepPainter::drawSelectionRing(s, QPointF(0, 0), hoodie); });
-        SpriteCache::blit(painter, ring, at);
+        put(ring, at);
     }
     const auto [leftFoot, rightFoot] = PeepPainter::footRects(feet.x(), by, step.swing);
     for (const QRectF& foot : {leftFoot, rightFoot}) {
@@ -432,7 +566,7 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
         const QRectF local(QPointF(0, 0), foot.size());
         const auto& sprite
             = m_sprites.get(key(Piece::foot), at, scale, [&](DrawingSurface& s) { PeepPainter::drawFoot(s, local); });
-        SpriteCache::blit(painter, sprite, at);
+        put(sprite, at);
     }
     // Hoodie and head go down together: the arms, drawn between them by design, never reach the head.
     const bool closed = PeepPainter::eyesClosed(pose);
@@ -444,7 +578,7 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
         PeepPainter::drawHoodie(s, 0, 0, hoodie);
         PeepPainter::drawHead(s, 0, 0, hoodie, pose.hatStyle, pose.facingRight, closed);
     });
-    SpriteCache::blit(painter, body, at);
+    put(body, at);
 
     // Stroking the arms afresh was most of a running stage's cost; their poses are few once the hands'
     // lift is rounded, so they are sprites too, placed with the body, one per arm to keep them small.
@@ -455,14 +589,13 @@ void PlazaFrameCache::paintFigure(QPainter& painter, const PlazaFrame& frame, in
         const std::uint64_t armLook = static_cast<std::uint64_t>(HoodiePalette::indexFor(posed.visitor.seed))
             | static_cast<std::uint64_t>(pose.isCheering) << 8 | static_cast<std::uint64_t>(left) << 9;
         const auto& arm = m_sprites.get(key(Piece::arm, armLook, static_cast<std::uint64_t>(level)), at, scale,
-            PeepPainter::armBounds(pose.isCheering, left),
             [&](DrawingSurface& s) { PeepPainter::drawArm(s, 0, 0, hoodie, lift, pose.isCheering, left); });
-        SpriteCache::blit(painter, arm, at);
+        put(arm, at);
     }
 
     if (pose.isCheering && posed.visitor.isCelebratory()) {
-        drawInPoints(
-            painter, scale, [&](DrawingSurface& s) { PeepPainter::drawSparkles(s, feet.x(), by, frame.time); });
+        putDrawing(scale,
+            [x = feet.x(), by, time = frame.time](DrawingSurface& s) { PeepPainter::drawSparkles(s, x, by, time); });
     }
 }
 
@@ -479,9 +612,8 @@ const PlazaFrameCache::OverlayEntry& PlazaFrameCache::overlay(
     return *it;
 }
 
-void PlazaFrameCache::paintOverlays(QPainter& painter, const PlazaFrame& frame, double scale)
+void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
 {
-    painter.setOpacity(1);
     const QString scaleKey = QString::number(scale, 'g', 17);
     // Tags and the caption are drawn with a pixel of room around them, for their antialiased edges.
     auto withMargin = [scale](QSizeF size, const std::function<void(QPainter&)>& paint) {
@@ -497,12 +629,12 @@ void PlazaFrameCache::paintOverlays(QPainter& painter, const PlazaFrame& frame, 
         paint(p);
         return entry;
     };
-    auto put = [&](const OverlayEntry& entry, QPointF center, double opacity) {
+    auto putOverlay = [&](const OverlayEntry& entry, QPointF center, double opacity) {
         const QPointF topLeft = PlazaFramePainter::overlayTopLeft(center, entry.size, scale);
-        painter.setOpacity(opacity);
-        painter.drawImage(QPoint(static_cast<int>(std::lround(topLeft.x() * scale)) - entry.margin,
-                              static_cast<int>(std::lround(topLeft.y() * scale)) - entry.margin),
-            entry.image);
+        putImage(entry.image,
+            QPoint(static_cast<int>(std::lround(topLeft.x() * scale)) - entry.margin,
+                static_cast<int>(std::lround(topLeft.y() * scale)) - entry.margin),
+            opacity);
     };
 
     for (const PlazaFrame::Tag& tag : frame.tags) {
@@ -515,7 +647,7 @@ void PlazaFrameCache::paintOverlays(QPainter& painter, const PlazaFrame& frame, 
                 tag.emoji, tag.name, tag.count, tag.accent, m_typeface, tag.maxWidth, tag.hiddenCount);
             return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
         });
-        put(entry, tag.center, 1);
+        putOverlay(entry, tag.center, 1);
     }
     for (const PlazaFrame::Bubble& bubble : frame.bubbles) {
         const QString id = QStringLiteral("bubble|%1|%2|%3|%4")
@@ -525,7 +657,7 @@ void PlazaFrameCache::paintOverlays(QPainter& painter, const PlazaFrame& frame, 
             const SpeechBubbleView view(bubble.text, bubble.accent, bubble.isSelected, m_typeface);
             return OverlayEntry {view.render(scale), view.size(), SpeechBubbleView::marginPixels(scale), 0};
         });
-        put(entry, bubble.center, bubble.opacity);
+        putOverlay(entry, bubble.center, bubble.opacity);
     }
     if (frame.caption) {
         const PlazaFrame::Caption& caption = *frame.caption;
@@ -536,9 +668,8 @@ void PlazaFrameCache::paintOverlays(QPainter& painter, const PlazaFrame& frame, 
             const EmptyStateCaption view(caption.firstLine, caption.secondLine, m_typeface, frame.size.width());
             return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
         });
-        put(entry, caption.center, 1);
+        putOverlay(entry, caption.center, 1);
     }
-    painter.setOpacity(1);
 
     // Laid-out overlays that have not been shown for a while are let go, so a long session of changing
     // names and counts does not pile them up.

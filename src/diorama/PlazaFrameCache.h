@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QSizeF>
 #include <QString>
 
@@ -40,6 +41,11 @@ public:
     /// Paints `frame` into `target` (PlazaFramePainter::pixelSize() large, premultiplied ARGB, treated as
     /// 1 pixel per unit) at `deviceScale` pixels per point.
     void paint(QImage& target, const PlazaFrame& frame, double deviceScale);
+
+    /// Like paint(), for a `target` that keeps the frame this last painted into it: paints only where the
+    /// new frame differs and returns that region (device pixels; all of it for a new target, size or
+    /// density). Most of a running stage stands still from one frame to the next.
+    QRegion paintChanges(QImage& target, const PlazaFrame& frame, double deviceScale);
 
     /// The bytes of pixels the cache holds.
     qsizetype bytes() const;
@@ -69,16 +75,34 @@ private:
         std::vector<std::pair<QPoint, QImage>> border;
     };
 
-    void ensureBackdrop(const PlazaFrame& frame, double scale, QSize pixels);
-    void paintItem(QPainter& painter, const PlazaFrame& frame, const SceneItem& item, double scale);
-    void paintStars(QPainter& painter, const PlazaFrame& frame, double maxYFraction, double scale);
-    void paintClouds(QPainter& painter, const PlazaFrame& frame, double scale);
-    void paintIsland(QPainter& painter, const PlazaFrame& frame, int index, double scale);
-    void paintFireflies(QPainter& painter, const PlazaFrame& frame, int index, double scale);
-    void paintShop(QPainter& painter, const PlazaFrame& frame, int index, double scale);
-    void paintTable(QPainter& painter, const PlazaFrame& frame, int index, double scale);
-    void paintFigure(QPainter& painter, const PlazaFrame& frame, int index, double scale);
-    void paintOverlays(QPainter& painter, const PlazaFrame& frame, double scale);
+    // One piece of a frame as it goes over the backdrop: pixels at a whole-pixel position and an opacity,
+    // or (for the few pieces drawn afresh each frame) a drawing in stage points; `rect` is its reach.
+    struct Placed
+    {
+        QImage image;
+        QPoint at;
+        double opacity = 1;
+        QRect rect;
+        std::function<void(DrawingSurface&)> drawing;
+    };
+
+    bool prepare(QImage& target, const PlazaFrame& frame, double scale);
+    void compose(QImage& target, double scale, const QRegion* clip);
+    static QRegion changes(const std::vector<Placed>& before, const std::vector<Placed>& after);
+    void put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity = 1.0);
+    void putImage(const QImage& image, QPoint at, double opacity);
+    void putDrawing(double scale, std::function<void(DrawingSurface&)> draw);
+
+    bool ensureBackdrop(const PlazaFrame& frame, double scale, QSize pixels);
+    void paintItem(const PlazaFrame& frame, const SceneItem& item, double scale);
+    void paintStars(const PlazaFrame& frame, double maxYFraction, double scale);
+    void paintClouds(const PlazaFrame& frame, double scale);
+    void paintIsland(const PlazaFrame& frame, int index, double scale);
+    void paintFireflies(const PlazaFrame& frame, int index, double scale);
+    void paintShop(const PlazaFrame& frame, int index, double scale);
+    void paintTable(const PlazaFrame& frame, int index, double scale);
+    void paintFigure(const PlazaFrame& frame, int index, double scale);
+    void paintOverlays(const PlazaFrame& frame, double scale);
     const OverlayEntry& overlay(const QString& key, const std::function<OverlayEntry()>& render);
 
     // Draws with the stage's own coordinates (points) for the pieces drawn afresh every frame.
@@ -92,6 +116,9 @@ private:
     QHash<QString, OverlayEntry> m_overlays;
     qsizetype m_overlayBytes = 0;
     std::uint64_t m_frame = 0;
+    std::vector<Placed> m_pieces; // of the frame being painted
+    std::vector<Placed> m_shown; // of the frame paintChanges() last left in its target
+    qint64 m_shownTarget = 0; // that target's pixels
 };
 
 } // namespace tidewick

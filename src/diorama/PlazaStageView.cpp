@@ -1,5 +1,6 @@
 #include "diorama/PlazaStageView.h"
 
+#include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -8,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+
+#include <cmath>
 
 namespace tidewick {
 
@@ -92,10 +95,12 @@ double PlazaStageView::frameInterval() const
 
 QImage PlazaStageView::renderFrame(double deviceScale)
 {
-    QImage image;
-    m_cache.paint(image, m_frame, deviceScale);
-    image.setDevicePixelRatio(deviceScale);
-    return image;
+    // One image for every call: while the panel moves this runs each frame, and a new 1 MB image each
+    // time costs more than painting into the last one.
+    m_snapshot.setDevicePixelRatio(1);
+    m_cache.paint(m_snapshot, m_frame, deviceScale);
+    m_snapshot.setDevicePixelRatio(deviceScale);
+    return m_snapshot;
 }
 
 QSize PlazaStageView::sizeHint() const
@@ -107,7 +112,24 @@ void PlazaStageView::layOut()
 {
     m_frame = PlazaStageLayout::frame(
         m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now(), m_metrics);
-    update();
+    if (!isVisible()) {
+        m_bufferCurrent = false;
+        update();
+        return;
+    }
+    // Painted now rather than in the paint event, so that only what changed is asked for and sent on.
+    const double scale = devicePixelRatioF();
+    const QRegion changed = m_cache.paintChanges(m_buffer, m_frame, scale);
+    m_bufferCurrent = true;
+    QRegion points;
+    for (const QRect& pixels : changed) {
+        const QPoint topLeft(
+            static_cast<int>(std::floor(pixels.left() / scale)), static_cast<int>(std::floor(pixels.top() / scale)));
+        const QPoint end(static_cast<int>(std::ceil((pixels.right() + 1) / scale)),
+            static_cast<int>(std::ceil((pixels.bottom() + 1) / scale)));
+        points += QRect(topLeft, end - QPoint(1, 1));
+    }
+    update(points);
 }
 
 void PlazaStageView::scheduleFrame()
@@ -133,14 +155,17 @@ void PlazaStageView::paintEvent(QPaintEvent*)
     if (m_frame.size.isEmpty())
         return;
     const double scale = devicePixelRatioF();
-    // The cache paints in device pixels, so the buffer carries no pixel ratio while it is painted.
-    m_buffer.setDevicePixelRatio(1);
-    m_cache.paint(m_buffer, m_frame, scale);
-    m_buffer.setDevicePixelRatio(scale);
+    if (!m_bufferCurrent || m_buffer.size() != PlazaFramePainter::pixelSize(m_frame.size, scale)) {
+        m_cache.paintChanges(m_buffer, m_frame, scale);
+        m_bufferCurrent = true;
+    }
     QPainter painter(this);
     if (m_underlay.isValid())
         painter.fillRect(rect(), m_underlay);
-    painter.drawImage(QPointF(0, 0), m_buffer);
+    // The buffer is in device pixels and keeps no pixel ratio of its own (setting one would count as a
+    // change of its pixels), so it goes down without the widget's scale.
+    painter.scale(1 / scale, 1 / scale);
+    painter.drawImage(QPoint(0, 0), m_buffer);
 }
 
 void PlazaStageView::showEvent(QShowEvent* event)

@@ -128,7 +128,9 @@ private:
     PlazaFrame m_frame;
     PlazaFrameCache m_cache;
     OverlayMetrics m_metrics;
-    QImage m_buffer;
+    QImage m_buffer; // the frame shown, in device pixels
+    QImage m_snapshot; // the frame for renderFrame()
+    bool m_bufferCurrent = false;
     QColor m_underlay;
     TaskHandle m_nextFrame;
     bool m_pressed = false;

@@ -63,5 +63,44 @@ TEST(FrameCache, StaysWithinItsBudget)
     EXPECT_EQ(cache.bytes(), 0);
 }
 
+// A buffer kept from frame to frame and painted only where paintChanges() says the frame changed must
+// show what a whole new paint shows, and nothing may change outside the region it returns.
+TEST(FrameCache, PaintsOnlyWhatChangedAndSaysWhere)
+{
+    for (const PlazaTheme theme : allPlazaThemes()) {
+        for (const double scale : {1.0, 2.0}) {
+            PlazaFrameCache partial(testTypeface());
+            PlazaFrameCache whole(testTypeface());
+            QImage kept;
+            QImage previous;
+            TimePoint now = fixedNow();
+            for (int i = 0; i < 12; ++i, now += secondsToDuration(i < 6 ? 1.0 / 60 : 0.4)) {
+                const PlazaFrame frame = sampleFrame(theme, now);
+                const QRegion changed = partial.paintChanges(kept, frame, scale);
+                QImage full;
+                whole.paint(full, frame, scale);
+                const std::string what
+                    = rawValue(theme).toStdString() + " at " + std::to_string(scale) + ", frame " + std::to_string(i);
+                ASSERT_EQ(kept, full) << what;
+                if (i == 0) {
+                    EXPECT_EQ(changed, QRegion(full.rect())) << what;
+                } else {
+                    EXPECT_LT(
+                        changed.boundingRect().width() * changed.boundingRect().height(), full.width() * full.height())
+                        << what;
+                    for (int y = 0; y < full.height(); ++y) {
+                        for (int x = 0; x < full.width(); ++x) {
+                            if (full.pixel(x, y) != previous.pixel(x, y)) {
+                                ASSERT_TRUE(changed.contains(QPoint(x, y))) << what << ": pixel " << x << "," << y;
+                            }
+                        }
+                    }
+                }
+                previous = full;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tidewick::test
