@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -119,6 +120,77 @@ void copyPixels(QImage& target, const QImage& source, const QRect& rect)
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         std::memcpy(target.scanLine(y) + rect.left() * 4, source.constScanLine(y) + rect.left() * 4, bytes);
 }
+
+// Which tiles of an image of `pixels` have changed.
+class TileMask
+{
+public:
+    static constexpr int tile = 16;
+
+    explicit TileMask(QSize pixels)
+        : m_pixels(pixels)
+        , m_columns((pixels.width() + tile - 1) / tile)
+        , m_rows((pixels.height() + tile - 1) / tile)
+        , m_tiles(static_cast<std::size_t>(m_columns * m_rows), false)
+    { }
+
+    void add(const QRect& rect)
+    {
+        const QRect within = rect.intersected(QRect(QPoint(0, 0), m_pixels));
+        if (within.isEmpty())
+            return;
+        for (int row = within.top() / tile; row <= within.bottom() / tile; ++row) {
+            for (int column = within.left() / tile; column <= within.right() / tile; ++column)
+                m_tiles[static_cast<std::size_t>(row * m_columns + column)] = true;
+        }
+    }
+
+    // Runs of tiles along each row of tiles, a short gap bridged, and rows of the same runs joined:
+    // every rectangle costs a request to the display server and a clip of its own, so fewer, slightly
+    // larger ones are cheaper. Sorted by y then x, each row one band, as QRegion::setRects() takes them.
+    QRegion region() const
+    {
+        constexpr int bridged = 3; // tiles of gap
+        std::vector<QRect> rects;
+        std::vector<std::pair<int, int>> runs;
+        std::vector<std::pair<int, int>> previous;
+        std::size_t previousFirst = 0;
+        for (int row = 0; row < m_rows; ++row) {
+            runs.clear();
+            for (int column = 0; column < m_columns; ++column) {
+                if (!at(row, column))
+                    continue;
+                if (!runs.empty() && column - runs.back().second <= bridged)
+                    runs.back().second = column + 1;
+                else
+                    runs.push_back({column, column + 1});
+            }
+            const int bottom = std::min((row + 1) * tile, m_pixels.height()) - 1;
+            if (!runs.empty() && runs == previous) {
+                for (std::size_t k = previousFirst; k < rects.size(); ++k)
+                    rects[k].setBottom(bottom);
+                continue;
+            }
+            previousFirst = rects.size();
+            for (const auto& [from, to] : runs) {
+                rects.push_back(
+                    QRect(QPoint(from * tile, row * tile), QPoint(std::min(to * tile, m_pixels.width()) - 1, bottom)));
+            }
+            previous = runs;
+        }
+        QRegion region;
+        region.setRects(rects.data(), static_cast<int>(rects.size()));
+        return region;
+    }
+
+private:
+    bool at(int row, int column) const { return m_tiles[static_cast<std::size_t>(row * m_columns + column)]; }
+
+    QSize m_pixels;
+    int m_columns;
+    int m_rows;
+    std::vector<bool> m_tiles;
+};
 
 } // namespace
 
@@ -280,7 +352,7 @@ QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, d
         m_shownTarget = target.cacheKey();
         return QRegion(all);
     }
-    const QRegion changed = changes(m_shown, m_pieces).intersected(all);
+    const QRegion changed = changes(m_shown, m_pieces, target.size());
     if (!changed.isEmpty()) {
         for (const QRect& rect : changed)
             copyPixels(target, m_backdrop.image, rect);
@@ -293,48 +365,56 @@ QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, d
 
 // What differs between two frames' pieces: where a piece came, went, moved, changed its pixels or its
 // opacity, or now lies in another order among the others. Drawings (the few pieces drawn afresh) count
-// as changed every frame.
-QRegion PlazaFrameCache::changes(const std::vector<Placed>& before, const std::vector<Placed>& after)
+// as changed every frame. The answer is in whole tiles: a region of a few hundred small rectangles costs
+// more to build and to clip to than the few extra pixels a tile paints.
+QRegion PlazaFrameCache::changes(const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels)
 {
     const auto same = [](const Placed& a, const Placed& b) {
         return !a.drawing && !b.drawing && a.at == b.at && a.opacity == b.opacity
             && a.image.cacheKey() == b.image.cacheKey();
     };
-    QRegion changed;
+    const auto hash = [](const Placed& p) { return qHashMulti(0, p.image.cacheKey(), p.at.x(), p.at.y(), p.opacity); };
+    std::unordered_multimap<std::size_t, std::size_t> earlier;
+    earlier.reserve(before.size());
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        if (!before[j].drawing)
+            earlier.emplace(hash(before[j]), j);
+    }
+    TileMask changed(pixels);
     std::vector<bool> keptBefore(before.size(), false);
-    std::vector<bool> keptAfter(after.size(), false);
-    // Pieces mostly keep their order, so a match is looked for from where the last one was found.
-    std::size_t from = 0;
+    std::vector<std::size_t> orderAfter;
+    std::vector<std::size_t> matchOf(after.size(), 0);
     for (std::size_t i = 0; i < after.size(); ++i) {
-        for (std::size_t n = 0; n < before.size(); ++n) {
-            const std::size_t j = (from + n) % before.size();
-            if (!keptBefore[j] && same(before[j], after[i])) {
-                keptBefore[j] = keptAfter[i] = true;
-                from = j + 1;
-                break;
+        bool kept = false;
+        if (!after[i].drawing) {
+            const auto [first, last] = earlier.equal_range(hash(after[i]));
+            for (auto it = first; it != last; ++it) {
+                if (!keptBefore[it->second] && same(before[it->second], after[i])) {
+                    keptBefore[it->second] = kept = true;
+                    matchOf[i] = it->second;
+                    earlier.erase(it);
+                    break;
+                }
             }
         }
+        if (kept)
+            orderAfter.push_back(i);
+        else
+            changed.add(after[i].rect);
     }
-    // Kept pieces whose order among the kept ones changed are drawn again too (one may now cover the other).
     std::vector<std::size_t> orderBefore;
-    std::vector<std::size_t> orderAfter;
     for (std::size_t j = 0; j < before.size(); ++j) {
         if (keptBefore[j])
             orderBefore.push_back(j);
         else
-            changed += before[j].rect;
+            changed.add(before[j].rect);
     }
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (keptAfter[i])
-            orderAfter.push_back(i);
-        else
-            changed += after[i].rect;
-    }
+    // Kept pieces whose order among the kept ones changed are drawn again too (one may now cover another).
     for (std::size_t k = 0; k < orderAfter.size(); ++k) {
-        if (!same(before[orderBefore[k]], after[orderAfter[k]]))
-            changed += after[orderAfter[k]].rect;
+        if (matchOf[orderAfter[k]] != orderBefore[k])
+            changed.add(after[orderAfter[k]].rect);
     }
-    return changed;
+    return changed.region();
 }
 
 // Puts this frame's pieces, the border and the outline's mask over the backdrop already in `target`;
