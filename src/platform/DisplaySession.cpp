@@ -14,15 +14,8 @@ bool preferX11OnWayland()
     return qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
 }
 
-void preferDirectImageTransfer()
-{
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
-}
-
 bool prepareDisplayConnection()
 {
-    preferDirectImageTransfer();
     return preferX11OnWayland();
 }
 

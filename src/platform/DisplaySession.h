@@ -11,13 +11,12 @@ namespace tidewick {
 /// so once in the log. An explicit QT_QPA_PLATFORM is left alone. Call before QApplication exists.
 bool preferX11OnWayland();
 
-/// Asks Qt's X11 backend to send window pixels with its requests instead of through shared memory.
-/// The panel's resting frames are a few thousand pixels each, and handing each over in shared memory
-/// (then waiting for the server to take it) costs more than the pixels themselves: about a quarter of
-/// such a frame, measured. An explicit QT_XCB_NO_MITSHM is left alone. Call before QApplication exists.
-void preferDirectImageTransfer();
+// Window pixels reach the X server through shared memory (Qt's default) where the server offers it. Qt
+// makes that choice once for the whole connection. Measured side by side with the panel in every
+// state, shared memory costs the resting bar nothing noticeable (it sends a few thousand pixels ten
+// times a second) and saves an open diorama at twice the density two thirds of the X server's work.
 
-/// Both of the above, as the programs start; returns whether the program runs through XWayland.
+/// The above, as the programs start; returns whether the program runs through XWayland.
 bool prepareDisplayConnection();
 
 /// Returns once the display server has handled every request the program sent before the call (the
