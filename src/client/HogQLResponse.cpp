@@ -1,12 +1,28 @@
 #include "client/HogQLResponse.h"
 
 #include "client/TimestampParser.h"
+#include "platform/SafeText.h"
+
+#include <algorithm>
 
 namespace tidewick {
 
 namespace {
 
 using Rows = QList<QList<HogQLCell>>;
+
+// What a decoded answer keeps. The query asks for 25 rows; a longer answer is a broken or hostile
+// one, and its surplus rows are dropped while parsing, so they never take memory as a parse tree.
+constexpr std::size_t mostRows = 100;
+// Texts are cut where no real one reaches (ids are 36-character uuids or e-mail-like strings, event
+// names short words, paths and URLs rarely past a few hundred characters), so nothing the panel lays
+// out is megabytes long.
+constexpr qsizetype longestId = 200;
+constexpr qsizetype longestName = 200;
+constexpr qsizetype longestPath = 2'000;
+constexpr qsizetype longestShortText = 64;
+// The parser's own description quotes the token it stopped at, which can be the whole answer.
+constexpr qsizetype longestParserMessage = 160;
 
 Result<Rows, QString> failure(const QString& message)
 {
@@ -20,13 +36,30 @@ std::optional<QString> optionalField(const QList<HogQLCell>& row, qsizetype inde
     return row.at(index).stringValue();
 }
 
+std::optional<QString> shownField(const QList<HogQLCell>& row, qsizetype index, qsizetype longest)
+{
+    const std::optional<QString> text = optionalField(row, index);
+    if (!text)
+        return std::nullopt;
+    return oneLine(*text, longest);
+}
+
+// An id is compared and put into links, so it is never altered: one too long or with control
+// characters in it is no id of the service.
+std::optional<QString> idField(const std::optional<QString>& text)
+{
+    if (!text || text->size() > longestId || hasControlCharacters(*text))
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
-Result<nlohmann::json, QString> parseJsonDocument(const QByteArray& body)
+Result<nlohmann::json, QString> parseJsonDocument(const QByteArray& body, const nlohmann::json::parser_callback_t& keep)
 {
     try {
         return Result<nlohmann::json, QString>::success(
-            nlohmann::json::parse(body.constData(), body.constData() + body.size()));
+            nlohmann::json::parse(body.constData(), body.constData() + body.size(), keep));
     } catch (const nlohmann::json::exception& e) {
         // Messages start with an id such as "[json.exception.parse_error.101] " that means nothing to a user.
         QString message = QString::fromUtf8(e.what());
@@ -35,13 +68,25 @@ Result<nlohmann::json, QString> parseJsonDocument(const QByteArray& body)
             if (close >= 0)
                 message.remove(0, close + 2);
         }
-        return Result<nlohmann::json, QString>::failure(message);
+        return Result<nlohmann::json, QString>::failure(oneLine(message, longestParserMessage));
     }
 }
 
 Result<Rows, QString> decodeHogQLResults(const QByteArray& body)
 {
-    const auto document = parseJsonDocument(body);
+    // Rows are the elements of the root's "results" (depth 2); past the most kept, they are dropped.
+    bool inResults = false;
+    std::size_t rowsSeen = 0;
+    const auto keep = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (depth == 1 && event == Event::key)
+            inResults = parsed == "results";
+        const bool rowEnds = event == Event::array_end || event == Event::object_end || event == Event::value;
+        if (inResults && depth == 2 && rowEnds)
+            return ++rowsSeen <= mostRows;
+        return true;
+    };
+    const auto document = parseJsonDocument(body, keep);
     if (!document)
         return failure(document.error());
     const nlohmann::json& root = document.value();
@@ -84,10 +129,10 @@ std::optional<PostHogEvent> eventFromRow(const QList<HogQLCell>& row, const Moni
 {
     if (row.size() < 4)
         return std::nullopt;
-    const std::optional<QString> uuid = row.at(0).stringValue();
+    const std::optional<QString> uuid = idField(row.at(0).stringValue());
     const std::optional<QString> eventName = row.at(1).stringValue();
     const std::optional<QString> timestamp = row.at(2).stringValue();
-    const std::optional<QString> distinctId = row.at(3).stringValue();
+    const std::optional<QString> distinctId = idField(row.at(3).stringValue());
     if (!uuid || !eventName || !timestamp || !distinctId)
         return std::nullopt;
     if (ignoredEvents.contains(*eventName))
@@ -98,16 +143,18 @@ std::optional<PostHogEvent> eventFromRow(const QList<HogQLCell>& row, const Moni
     event.appId = app.id;
     event.appName = app.name;
     event.projectId = trimmedProjectId;
-    event.eventName = *eventName;
-    event.timestamp = parseTimestamp(*timestamp).value_or(now);
+    event.eventName = oneLine(*eventName, longestName);
+    // A visitor's clock may run ahead (2099 has been seen): a future event happened no later than now,
+    // and stamped later it would count as active for as long as the program runs.
+    event.timestamp = std::min(parseTimestamp(*timestamp).value_or(now), now);
     event.distinctId = app.id + QLatin1Char(':') + *distinctId;
-    event.pathname = optionalField(row, 4);
-    event.currentURL = optionalField(row, 5);
-    event.countryCode = optionalField(row, 6);
-    event.os = optionalField(row, 7);
-    event.deviceType = optionalField(row, 8);
-    event.sessionId = optionalField(row, 9);
-    event.personId = optionalField(row, 10);
+    event.pathname = shownField(row, 4, longestPath);
+    event.currentURL = shownField(row, 5, longestPath);
+    event.countryCode = shownField(row, 6, longestShortText);
+    event.os = shownField(row, 7, longestShortText);
+    event.deviceType = shownField(row, 8, longestShortText);
+    event.sessionId = idField(optionalField(row, 9));
+    event.personId = idField(optionalField(row, 10));
     event.isSimulated = false;
     return event;
 }

@@ -20,18 +20,22 @@
 
 namespace tidewick {
 
-/// The rows of "results" in a 2xx answer, or the decoder's description of why the body is not such an answer
+/// The rows of "results" in a 2xx answer (the first 100; the query asks for 25), or the decoder's description of why
+/// the body is not such an answer
 /// ("results" missing or not rows of cells, "columns" present but not null or strings, not JSON at all).
 Result<QList<QList<HogQLCell>>, QString> decodeHogQLResults(const QByteArray& body);
 
 /// The event of one result row (cells in the query's column order), or no value when the row is
-/// shorter than four cells, lacks one of uuid/event/timestamp/distinct id, or names an ignored event;
-/// an unreadable timestamp is replaced by `now`.
+/// shorter than four cells, lacks one of uuid/event/timestamp/distinct id (an id longer than 200
+/// characters or with control characters counts as none), or names an ignored event; an unreadable or
+/// future timestamp is replaced by `now`, and the texts are cut to one line of their longest length.
 std::optional<PostHogEvent> eventFromRow(const QList<HogQLCell>& row, const MonitoredApp& app,
     const QString& trimmedProjectId, const QSet<QString>& ignoredEvents, TimePoint now);
 
 /// The JSON document in `body`, or the parser's description of the first fault (without its internal
-/// error id); shared by the decoders of every answer of the service.
-Result<nlohmann::json, QString> parseJsonDocument(const QByteArray& body);
+/// error id, one line, cut short); shared by the decoders of every answer of the service. `keep` may
+/// drop parts while parsing (nlohmann's parser callback).
+Result<nlohmann::json, QString> parseJsonDocument(
+    const QByteArray& body, const nlohmann::json::parser_callback_t& keep = nullptr);
 
 } // namespace tidewick

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/SafeText.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -12,6 +15,9 @@ namespace tidewick {
 namespace {
 
 using Projects = QList<DiscoveredPostHogProject>;
+
+// A project's name becomes an island's name, shown in the panel and the settings window.
+constexpr qsizetype longestProjectName = 200;
 
 Result<Projects, QString> failure(const QString& message)
 {
@@ -60,8 +66,10 @@ Result<Projects, QString> decodeProjectsResponse(const QByteArray& body)
         if (name == item.end() || !name->is_string())
             return failure(QStringLiteral("\"results\"[%1] has no string \"name\".").arg(index));
         const auto& text = name->get_ref<const std::string&>();
-        projects.append(DiscoveredPostHogProject {
-            QString::number(*number), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))});
+        projects.append(DiscoveredPostHogProject {QString::number(*number),
+            oneLine(QString::fromUtf8(text.data(),
+                        static_cast<qsizetype>(std::min<std::size_t>(text.size(), 4 * longestProjectName))),
+                longestProjectName)});
     }
     return Result<Projects, QString>::success(std::move(projects));
 }

@@ -1,6 +1,7 @@
 #include "client/ReceivedReply.h"
 
 #include "platform/HttpSession.h"
+#include "platform/SafeText.h"
 
 #include <QNetworkReply>
 #include <QPointer>
@@ -45,7 +46,11 @@ void awaitReply(
                 received.failure = PostHogClientError::timedOut();
             break;
         }
-        received.body = HttpSession::takeBody(reply);
+        // An answer that echoes the request (a proxy's error page, a debugging service) may hold the
+        // key; no text taken from it, shown or logged, may.
+        const QByteArray sentKey = reply->request().rawHeader("Authorization").mid(7);
+        received.body = withoutSecret(HttpSession::takeBody(reply), sentKey);
+        received.transportDescription = withoutSecret(received.transportDescription, QString::fromLatin1(sentKey));
         handler(received);
     });
 

@@ -1,5 +1,7 @@
 #include "client/ReplyReading.h"
 
+#include "platform/SafeText.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -111,7 +113,8 @@ std::optional<QString> httpErrorMessage(const QByteArray& body)
     const QByteArray head = body.left(messageBytes);
     if (!isValidUtf8(head))
         return std::nullopt;
-    return QString::fromUtf8(head);
+    // The body is the service's (or a proxy's) text: one line with its control characters escaped.
+    return oneLine(QString::fromUtf8(head));
 }
 
 std::optional<PostHogClientError> queryReplyError(

@@ -25,7 +25,8 @@ std::optional<PostHogClientError> projectsReplyError(
 /// clamped to it. No value for anything else, including surrounding white space.
 std::optional<int> parseRetryAfterInteger(const QByteArray& text);
 
-/// The first 200 bytes of `body` as text when they are valid UTF-8, otherwise no value.
+/// The first 200 bytes of `body` as one line of text (control characters escaped) when they are
+/// valid UTF-8, otherwise no value.
 std::optional<QString> httpErrorMessage(const QByteArray& body);
 
 } // namespace tidewick

@@ -1,5 +1,7 @@
 #include "platform/Logger.h"
 
+#include "platform/SafeText.h"
+
 #include <QMutex>
 
 #include <unistd.h>
@@ -32,7 +34,28 @@ const QLoggingCategory* categoryFor(const QString& component)
     return entry->category.get();
 }
 
+constexpr qsizetype longestLine = 2'000;
+
+QMutex secretMutex;
+QString hiddenSecret;
+
 } // namespace
+
+void Logger::hideSecret(const QString& secret)
+{
+    QMutexLocker lock(&secretMutex);
+    hiddenSecret = secret;
+}
+
+QString Logger::lineOf(const QString& message)
+{
+    QString secret;
+    {
+        QMutexLocker lock(&secretMutex);
+        secret = hiddenSecret;
+    }
+    return oneLine(withoutSecret(message, secret), longestLine);
+}
 
 Logger::Logger(const QString& category)
     : m_category(categoryFor(category))
@@ -40,17 +63,17 @@ Logger::Logger(const QString& category)
 
 void Logger::info(const QString& message) const
 {
-    qCInfo(*m_category).noquote() << message;
+    qCInfo(*m_category).noquote() << lineOf(message);
 }
 
 void Logger::debug(const QString& message) const
 {
-    qCDebug(*m_category).noquote() << message;
+    qCDebug(*m_category).noquote() << lineOf(message);
 }
 
 void Logger::error(const QString& message) const
 {
-    qCCritical(*m_category).noquote() << message;
+    qCCritical(*m_category).noquote() << lineOf(message);
 }
 
 QString Logger::categoryName() const

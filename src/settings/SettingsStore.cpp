@@ -61,7 +61,11 @@ SettingsStore::SettingsStore(std::shared_ptr<PreferenceDomain> defaults, Keychai
     , m_logger(QStringLiteral("Settings"))
     , m_uuidGenerator(&QUuid::createUuid)
 {
+    // Whatever text reaches the log from now on (an echoed error body, a keyring message) never
+    // holds the key, however it arrived there.
+    connect(this, &SettingsStore::apiKeyChanged, this, [](const QString& key) { Logger::hideSecret(key.trimmed()); });
     load();
+    Logger::hideSecret(m_apiKey.trimmed());
     const QPointer<SettingsStore> self(this);
     m_keychain.backend()->watchAvailability(this, [self] {
         if (self)

@@ -5,6 +5,7 @@
 
 #include "client/HogQLQuery.h"
 #include "client/HogQLResponse.h"
+#include "platform/SafeText.h"
 #include "support/LogCapture.h"
 
 #include <QNetworkReply>
@@ -108,8 +109,9 @@ FetchError clientError(PostHogClientError error)
 FetchError serviceError(int status)
 {
     const std::string body = sim::SimFault::serviceError(status).response->body;
+    // The load balancer's pages run over several lines; the message is one, its breaks written as \n.
     return clientError(
-        PostHogClientError::httpError(status, QString::fromUtf8(QByteArray::fromStdString(body).left(200))));
+        PostHogClientError::httpError(status, oneLine(QString::fromUtf8(QByteArray::fromStdString(body).left(200)))));
 }
 
 FetchError decodingError(const std::string& body)

@@ -179,3 +179,43 @@ TEST_F(RowMapping, SameServiceEventOnTwoIslandsGivesTwoIdentities)
 }
 
 } // namespace
+
+TEST_F(RowMapping, TextsFromOutsideAreCutToOneLineAndFutureStampsCountAsNow)
+{
+    Row row = bareRow();
+    row[1] = s(std::string(1'000'000, 'E').c_str());
+    row[2] = s("2099-01-01T00:00:00Z");
+    row << s("/a\nForged: line") << s(std::string(10'000, 'u').c_str());
+    const auto event = map(row);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->eventName.size(), 200);
+    EXPECT_EQ(event->timestamp, m_now) << "a visitor's clock running ahead never keeps the panel live";
+    EXPECT_EQ(event->pathname, QStringLiteral("/a\\nForged: line"));
+    EXPECT_EQ(event->currentURL->size(), 2'000);
+
+    // Ids are compared and linked, so a strange one is no id at all rather than an altered one.
+    for (const std::string& badId : {std::string("u1\n"), std::string(201, 'i')}) {
+        Row odd = bareRow();
+        odd[0] = s(badId.c_str());
+        EXPECT_FALSE(map(odd)) << badId.size();
+        odd = bareRow();
+        odd[3] = s(badId.c_str());
+        EXPECT_FALSE(map(odd)) << badId.size();
+    }
+}
+
+TEST(HogQLResponse, AHostileAnswerIsReadWithinBounds)
+{
+    std::string many = R"({"columns":["uuid"],"results":[)";
+    for (int i = 0; i < 10'000; ++i)
+        many += (i ? "," : "") + std::string(R"(["u","e","t","d"])");
+    many += "]}";
+    const auto rows = decodeHogQLResults(QByteArray::fromStdString(many));
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows.value().size(), 100) << "surplus rows are dropped while parsing";
+
+    // An endless string cut off: the parser's message would quote all of it.
+    const auto endless = decodeHogQLResults(QByteArray(R"({"results":[[")") + QByteArray(1'000'000, 'A'));
+    ASSERT_FALSE(endless.ok());
+    EXPECT_LE(endless.error().size(), 160);
+}
