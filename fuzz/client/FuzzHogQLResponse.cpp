@@ -1,7 +1,9 @@
 // Feeds bytes to the live-events answer decoder and maps every decoded row, checking that a cell's
-// text reads back as the cell and that every event carries its island in both identities.
+// text reads back as the cell, that every event carries its island in both identities, and that what
+// an event shows is one line of a bounded length stamped no later than now.
 
 #include "client/HogQLResponse.h"
+#include "platform/SafeText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -73,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(event->id.startsWith(QStringLiteral("app-fuzz0001:")) && event->id.size() > 13, "id has island and uuid");
         check(event->distinctId.startsWith(QStringLiteral("app-fuzz0001:")), "distinct id has island");
         check(!event->eventName.isEmpty() && !ignored.contains(event->eventName), "name present and not ignored");
+        check(event->timestamp <= now, "no event lies in the future");
+        check(event->eventName.size() <= 200 && !hasControlCharacters(event->eventName), "the name is one short line");
+        for (const std::optional<QString>& shown : {event->pathname, event->currentURL, event->os})
+            check(!shown || (shown->size() <= 2'000 && !hasControlCharacters(*shown)), "shown texts are one line");
     }
     return 0;
 }
