@@ -2,10 +2,12 @@
 
 #include "core/AppAccentColor.h"
 #include "diorama/AppLandmarkTag.h"
+#include "diorama/FloatingIslandsScene.h"
 #include "diorama/HoodiePalette.h"
 #include "diorama/OverlayArrangement.h"
 
 #include <QDate>
+#include <QHash>
 #include <QDateTime>
 #include <QTime>
 
@@ -18,6 +20,18 @@ namespace tidewick {
 namespace {
 
 constexpr double twoPi = 2.0 * std::numbers::pi;
+
+// The height of the tag that counts the islands not shown: the top of the stage, unless the islands'
+// own tags are there (the street's), then the bottom.
+double moreIslandsY(const QList<PlazaFrame::Tag>& tags, QSizeF size)
+{
+    const bool topTaken
+        = std::any_of(tags.begin(), tags.end(), [](const PlazaFrame::Tag& tag) { return tag.center.y() < 32; });
+    return topTaken ? size.height() - 12 : 12;
+}
+
+// The share of the ground's radii a visitor's own loop takes; the rest places its home.
+constexpr double kLoopShare = 0.35;
 
 const TimePoint& referenceDate()
 {
@@ -88,6 +102,11 @@ QList<AppPlacement> PlazaStageLayout::computePlacements(PlazaTheme theme, const 
             p.strollRadiusX = std::min(0.34 * slot, 66.0);
             p.strollRadiusY = 20;
             p.labelPoint = QPointF(c * w, std::max(anchorY - 38.0, 15.0));
+            // The pavement in front of its own shop, from a figure's height below the kerb down.
+            const double top = 0.44 * h + 12;
+            p.groundCenter = QPointF(c * w, (top + h - 16) / 2);
+            p.groundRadiusX = std::max(0.0, std::min(slot / 2 - 8, 66.0));
+            p.groundRadiusY = std::max(0.0, (h - 16 - top) / 2);
             break;
         }
         case PlazaTheme::floatingIslands: {
@@ -101,6 +120,11 @@ QList<AppPlacement> PlazaStageLayout::computePlacements(PlazaTheme theme, const 
             p.strollRadiusY = 0.28 * std::min(0.30 * slot, 56.0);
             p.labelPoint = QPointF(c * w, std::min(anchorY + 46.0, h - 13.0));
             p.bobOffset = bob;
+            // The largest ellipse inside the grass diamond, kept a shadow's width from its rim.
+            const double R = FloatingIslandsScene::halfWidth(p);
+            p.groundCenter = p.anchor;
+            p.groundRadiusX = std::numbers::sqrt2 / 2 * std::max(0.0, R - 7);
+            p.groundRadiusY = std::numbers::sqrt2 / 2 * std::max(0.0, 0.44 * R - 3);
             break;
         }
         case PlazaTheme::cozyCafe: {
@@ -112,9 +136,19 @@ QList<AppPlacement> PlazaStageLayout::computePlacements(PlazaTheme theme, const 
             p.strollRadiusX = 0.78 * std::min(0.33 * slot, 60.0);
             p.strollRadiusY = 22;
             p.labelPoint = QPointF(c * w, std::max(anchorY - 40.0, 15.0));
+            // Around its own table, wide enough to walk past the keep-out zone.
+            p.groundCenter = p.strollCenter;
+            p.groundRadiusX = std::max(p.strollRadiusX, 26.0);
+            p.groundRadiusY = 22;
             break;
         }
         }
+        // The ground lies within the stage's own bounds for feet, so keeping a figure on the stage never
+        // moves it off its ground; a stage too small for that leaves the island without one.
+        p.groundRadiusX
+            = std::max(0.0, std::min({p.groundRadiusX, p.groundCenter.x() - 18.0, w - 18.0 - p.groundCenter.x()}));
+        p.groundRadiusY
+            = std::max(0.0, std::min({p.groundRadiusY, p.groundCenter.y() - 32.0, h - 16.0 - p.groundCenter.y()}));
         p.visitorCount = static_cast<int>(
             std::count_if(visitors.begin(), visitors.end(), [&](const PlazaVisitor& v) { return v.appId == app.id; }));
         placements.append(p);
@@ -132,13 +166,17 @@ QList<PosedVisitor> PlazaStageLayout::computePeepPoses(PlazaTheme theme, const Q
     const double h = size.height();
     poses.reserve(visitors.size());
     for (const PlazaVisitor& visitor : visitors) {
-        const AppPlacement* placement = &placements.front();
+        // A visitor of an island that is not shown has no ground here and stands nowhere: it would
+        // otherwise crowd another island whose tag does not count it.
+        const AppPlacement* placement = nullptr;
         for (const AppPlacement& candidate : placements) {
             if (candidate.id == visitor.appId) {
                 placement = &candidate;
                 break;
             }
         }
+        if (!placement)
+            continue;
         const std::uint64_t m = visitor.seed;
         const double phaseX = twoPi * static_cast<double>(m % 1000u) / 1000.0;
         const double phaseY = twoPi * static_cast<double>((m >> 10) % 1000u) / 1000.0;
@@ -147,8 +185,25 @@ QList<PosedVisitor> PlazaStageLayout::computePeepPoses(PlazaTheme theme, const Q
 
         double x = placement->strollCenter.x() + placement->strollRadiusX * std::sin(phaseX + time * speedX);
         double y = placement->strollCenter.y() + placement->strollRadiusY * std::cos(phaseY + time * speedY);
-        const double vx = placement->strollRadiusX * speedX * std::cos(phaseX + time * speedX);
-        const double vy = -placement->strollRadiusY * speedY * std::sin(phaseY + time * speedY);
+        double vx = placement->strollRadiusX * speedX * std::cos(phaseX + time * speedX);
+        double vy = -placement->strollRadiusY * speedY * std::sin(phaseY + time * speedY);
+
+        const double gx = placement->groundRadiusX;
+        const double gy = placement->groundRadiusY;
+        if (gx > 0 && gy > 0) {
+            // On a ground of its own, each visitor strolls a small loop around a home drawn from its seed,
+            // so a crowd spreads over the ground instead of sharing one loop around the landmark; home and
+            // loop together never leave the ground, whoever else arrives or leaves.
+            const double angle = twoPi * static_cast<double>((m >> 36) % 1000u) / 1000.0;
+            const double reach
+                = (1.0 - std::numbers::sqrt2 * kLoopShare) * std::sqrt(static_cast<double>((m >> 46) % 1000u) / 1000.0);
+            const QPointF home
+                = placement->groundCenter + QPointF(reach * gx * std::cos(angle), reach * gy * std::sin(angle));
+            x = home.x() + kLoopShare * gx * std::sin(phaseX + time * speedX);
+            y = home.y() + kLoopShare * gy * std::cos(phaseY + time * speedY);
+            vx = kLoopShare * gx * speedX * std::cos(phaseX + time * speedX);
+            vy = -kLoopShare * gy * speedY * std::sin(phaseY + time * speedY);
+        }
 
         if (theme == PlazaTheme::cozyCafe) {
             // Keep the feet off the island's own table: an ellipse 24 wide each side, 24 / 1.75 high.
@@ -299,6 +354,30 @@ QList<PlazaFrame::Bubble> PlazaStageLayout::bubbles(const QList<PosedVisitor>& p
     return bubbles;
 }
 
+void PlazaStageLayout::keepWhatFits(PlazaFrame& frame)
+{
+    // The most recently active visitors (and the selected one) stand; the rest of a crowd too large for
+    // its ground is counted on the island's tag instead of being piled into a knot.
+    QHash<QString, int> standing;
+    QHash<QString, int> hidden;
+    QList<PosedVisitor> kept;
+    for (const PosedVisitor& posed : std::as_const(frame.poses)) {
+        const auto placement = std::find_if(frame.placements.begin(), frame.placements.end(),
+            [&](const AppPlacement& p) { return p.id == posed.visitor.appId; });
+        const int capacity = placement == frame.placements.end() ? 16 : placement->capacity();
+        int& count = standing[posed.visitor.appId];
+        if (count < capacity || frame.isSelected(posed.visitor.id)) {
+            ++count;
+            kept.append(posed);
+        } else {
+            ++hidden[posed.visitor.appId];
+        }
+    }
+    frame.poses = kept;
+    for (PlazaFrame::Tag& tag : frame.tags)
+        tag.hiddenCount = hidden.value(tag.id);
+}
+
 PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& apps,
     const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now,
     OverlayMetrics& metrics)
@@ -312,6 +391,15 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
     frame.placements = computePlacements(theme, visible, visitors, size, frame.time);
     frame.poses = computePeepPoses(theme, visitors, frame.placements, size, frame.time, now);
     frame.tags = tags(frame.placements, size);
+    keepWhatFits(frame);
+    const auto enabled = std::count_if(apps.begin(), apps.end(), [](const MonitoredApp& a) { return a.isEnabled; });
+    if (enabled > visible.size()) {
+        // The islands beyond the stage's room are named by number rather than left out in silence.
+        const auto more = static_cast<int>(enabled - visible.size());
+        frame.tags.append(PlazaFrame::Tag {QStringLiteral("more-islands"), QString(),
+            more == 1 ? QStringLiteral("+1 island") : QStringLiteral("+%1 islands").arg(more), 0, QColor(Qt::white),
+            QPointF(size.width() / 2, moreIslandsY(frame.tags, size)), AppLandmarkTag::naturalMaxWidth, 0, QSizeF()});
+    }
     frame.bubbles
         = bubbles(frame.poses, activeBubbleIDs(visitors, selectedVisitorID, now), selectedVisitorID, size, now);
     if (visitors.isEmpty()) {

@@ -86,6 +86,10 @@ public:
     static QList<PlazaFrame::Bubble> bubbles(const QList<PosedVisitor>& poses, const QSet<QString>& bubbleIDs,
         const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now);
 
+    /// Leaves standing as many figures as each island's ground holds (the selected one always) and counts
+    /// the others on the island's tag.
+    static void keepWhatFits(PlazaFrame& frame);
+
     /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`, the overlays
     /// measured with `metrics` and arranged so that none covers another.
     static PlazaFrame frame(PlazaTheme theme, const QList<MonitoredApp>& apps, const QList<PlazaVisitor>& visitors,

@@ -148,6 +148,9 @@ TEST(IslandPicture, FirefliesCircleOnlyIslandsWithVisitors)
     auto paintSteps = [&](bool withFireflies) {
         return paintPicture(canvas, scale, [&](DrawingSurface& s) {
             for (const SceneItem& item : items) {
+                // The figures stay out of the picture: one may stroll right under a firefly.
+                if (item.kind == SceneItem::Kind::figure)
+                    continue;
                 if (withFireflies || item.kind != SceneItem::Kind::islandFireflies)
                     PlazaScene::paintItem(s, frame, item);
             }

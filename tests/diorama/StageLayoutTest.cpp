@@ -107,7 +107,7 @@ TEST(StagePlacements, CafeTablesStaggerFromThreeTables)
     EXPECT_DOUBLE_EQ(two[1].anchor.y(), H * 0.54);
 }
 
-TEST(StagePlacements, OnlyTheFirstFourEnabledIslandsShowAndCountTheirVisitors)
+TEST(StagePlacements, OnlyTheFirstFourEnabledIslandsShowTheRestAreCountedAndTheirVisitorsStandNowhere)
 {
     QList<MonitoredApp> apps = islands(6);
     apps[1].isEnabled = false;
@@ -124,19 +124,20 @@ TEST(StagePlacements, OnlyTheFirstFourEnabledIslandsShowAndCountTheirVisitors)
     const PlazaFrame frame = PlazaStageLayout::frame(
         PlazaTheme::floatingIslands, apps, visitors, std::nullopt, stage, fixedNow(), testMetrics());
     ASSERT_EQ(frame.placements.size(), 4);
-    ASSERT_EQ(frame.tags.size(), 4);
+    ASSERT_EQ(frame.tags.size(), 5);
     EXPECT_EQ(frame.placements[0].visitorCount, 0);
     EXPECT_EQ(frame.placements[1].visitorCount, 2);
     EXPECT_EQ(frame.tags[1].count, 2);
+    // The sixth enabled island is named by number, the disabled one not at all.
+    EXPECT_EQ(frame.tags[4].name, QStringLiteral("+1 island"));
     int counted = 0;
     for (const PlazaFrame::Tag& tag : frame.tags)
         counted += tag.count;
-    EXPECT_EQ(counted, 2); // the visitors of the disabled and the fifth island are in no tag
-    // ... and walk on the first visible island.
-    ASSERT_EQ(frame.poses.size(), 4);
-    const auto alone = PlazaStageLayout::computePeepPoses(
-        PlazaTheme::floatingIslands, {visitors[2]}, {frame.placements[0]}, stage, frame.time, fixedNow());
-    EXPECT_EQ(frame.poses[2].pose, alone[0].pose);
+    EXPECT_EQ(counted, 2); // the visitors of the disabled and the sixth island are in no tag ...
+    // ... and stand on no island, so every figure is one its island's tag counts.
+    ASSERT_EQ(frame.poses.size(), 2);
+    EXPECT_EQ(frame.poses[0].visitor.appId, QStringLiteral("app-2"));
+    EXPECT_EQ(frame.poses[1].visitor.appId, QStringLiteral("app-2"));
 }
 
 TEST(StagePlacements, WithoutEnabledIslandsNothingStandsButTheCaptionSaysWhy)

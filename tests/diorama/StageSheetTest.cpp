@@ -1,17 +1,21 @@
 // The sheet of stages: every theme with one to six islands and none to sixteen visitors, long names
 // and emoji, checked by geometry over a few seconds of frames. No two overlays may meet, every overlay
-// lies inside the stage's rounded outline, and each is exactly as large as the view that paints it.
+// lies inside the stage's rounded outline and is exactly as large as the view that paints it, every
+// figure stands on its own island's ground, and the tags count what stands there.
 
 #include "DioramaFixture.h"
 
 #include "diorama/AppLandmarkTag.h"
 #include "diorama/EmptyStateCaption.h"
+#include "diorama/FloatingIslandsScene.h"
 #include "diorama/PlazaStageLayout.h"
 #include "diorama/SpeechBubbleView.h"
 #include "diorama/StageBackdrop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,35 @@ TEST(StageSheet, OverlaysNeverMeetAndStayInsideTheStage)
                     EXPECT_FALSE(overlays[i].second.intersects(overlays[j].second))
                         << overlays[i].first << " meets " << overlays[j].first;
                 }
+            }
+            // Every figure stands on its own island's ground, and each tag counts the figures on its island
+            // plus those it says have no room.
+            for (const AppPlacement& placement : frame.placements) {
+                int standing = 0;
+                for (const PosedVisitor& posed : frame.poses) {
+                    if (posed.visitor.appId != placement.id)
+                        continue;
+                    ++standing;
+                    const QPointF feet = posed.pose.screenPoint - placement.groundCenter;
+                    const double onGround = std::pow(feet.x() / placement.groundRadiusX, 2)
+                        + std::pow(feet.y() / placement.groundRadiusY, 2);
+                    EXPECT_LE(onGround, 1 + 1e-9) << posed.visitor.id.toStdString() << " is off its ground";
+                    if (sheet.theme == PlazaTheme::floatingIslands) {
+                        const double R = FloatingIslandsScene::halfWidth(placement);
+                        const QPointF d = posed.pose.screenPoint - placement.anchor;
+                        EXPECT_LE(std::abs(d.x()) / R + std::abs(d.y()) / (0.44 * R), 1)
+                            << posed.visitor.id.toStdString() << " is off the grass";
+                    }
+                }
+                const auto tag = std::find_if(frame.tags.begin(), frame.tags.end(),
+                    [&](const PlazaFrame::Tag& t) { return t.id == placement.id; });
+                ASSERT_NE(tag, frame.tags.end());
+                EXPECT_EQ(standing + tag->hiddenCount, tag->count) << placement.id.toStdString();
+            }
+            for (const PosedVisitor& posed : frame.poses) {
+                EXPECT_TRUE(std::any_of(frame.placements.begin(), frame.placements.end(),
+                    [&](const AppPlacement& p) { return p.id == posed.visitor.appId; }))
+                    << posed.visitor.id.toStdString() << " stands on an island not shown";
             }
             if (selected && !frame.bubbles.isEmpty()) {
                 EXPECT_EQ(frame.bubbles.back().visitorId, *selected) << "the selected bubble lies on top";
