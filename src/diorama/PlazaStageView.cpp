@@ -3,6 +3,7 @@
 #include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
 #include "platform/Clock.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Scheduler.h"
 
 #include <QMouseEvent>
@@ -29,6 +30,7 @@ PlazaStageView::PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* pare
 PlazaStageView::~PlazaStageView()
 {
     m_nextFrame.cancel();
+    m_release.cancel();
 }
 
 void PlazaStageView::setTheme(PlazaTheme theme)
@@ -100,7 +102,33 @@ QImage PlazaStageView::renderFrame(double deviceScale)
     m_snapshot.setDevicePixelRatio(1);
     m_cache.paint(m_snapshot, m_frame, deviceScale);
     m_snapshot.setDevicePixelRatio(deviceScale);
+    if (!isVisible())
+        releaseLater();
     return m_snapshot;
+}
+
+qsizetype PlazaStageView::cachedBytes() const
+{
+    return m_cache.bytes() + m_buffer.sizeInBytes() + m_snapshot.sizeInBytes();
+}
+
+// The cache is megabytes of sprites and the buffers a megabyte each at twice the density, all of it
+// rebuilt within a frame or two: a panel that stays collapsed need not hold them.
+void PlazaStageView::releaseLater()
+{
+    m_release.cancel();
+    if (cachedBytes() == 0)
+        return;
+    m_release = m_scheduler->schedule(releaseAfterSeconds, [this] {
+        m_release = TaskHandle();
+        if (isVisible())
+            return;
+        m_cache.clear();
+        m_buffer = QImage();
+        m_snapshot = QImage();
+        m_bufferCurrent = false;
+        returnFreedMemory();
+    });
 }
 
 QSize PlazaStageView::sizeHint() const
@@ -171,6 +199,8 @@ void PlazaStageView::paintEvent(QPaintEvent*)
 void PlazaStageView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_release.cancel();
+    m_release = TaskHandle();
     layOut();
     scheduleFrame();
 }
@@ -180,6 +210,7 @@ void PlazaStageView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_nextFrame.cancel();
     m_nextFrame = TaskHandle();
+    releaseLater();
 }
 
 void PlazaStageView::resizeEvent(QResizeEvent* event)

@@ -42,6 +42,9 @@ public:
     static constexpr int stageHeight = 176;
     /// The frame rate used when the screen does not tell its own.
     static constexpr double fallbackRefreshRate = 60;
+    /// How long the stage keeps its cached pixels once it is hidden and no longer rendered: a panel
+    /// that stays collapsed gives them back; one that opens again within that time finds them warm.
+    static constexpr double releaseAfterSeconds = 5;
 
     /// A stage reading the frame's date from `clock` and timing frames with `scheduler`; both must outlive it.
     PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* parent = nullptr);
@@ -93,6 +96,9 @@ public:
     /// The current frame painted at `deviceScale` pixels per point (its device pixel ratio set to it).
     QImage renderFrame(double deviceScale);
 
+    /// The bytes of pixels the stage keeps: its frame cache and its frame buffers.
+    qsizetype cachedBytes() const;
+
     /// The preferred size: the stage's height across the expanded panel's width less its padding.
     QSize sizeHint() const override;
 
@@ -118,6 +124,7 @@ private:
     void layOut();
     void scheduleFrame();
     void onFrame();
+    void releaseLater();
 
     Clock* m_clock;
     Scheduler* m_scheduler;
@@ -133,6 +140,7 @@ private:
     bool m_bufferCurrent = false;
     QColor m_underlay;
     TaskHandle m_nextFrame;
+    TaskHandle m_release;
     bool m_pressed = false;
 };
 

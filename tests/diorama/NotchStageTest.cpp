@@ -69,6 +69,9 @@ TEST_F(NotchStage, TheDioramaTabShowsTheActiveVisitorsOnALiveStage)
     m_client.collapseToIdle();
     settle();
     EXPECT_FALSE(stage->isVisible());
+    // One wake-up lets go of the stage's pixels; after it nothing ticks.
+    m_scheduler.advanceBy(PlazaStageView::releaseAfterSeconds);
+    EXPECT_EQ(stage->cachedBytes(), 0);
     EXPECT_EQ(m_scheduler.pendingCount(), 0u) << "nothing ticks once the panel is idle";
 }
 

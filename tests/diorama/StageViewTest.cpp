@@ -58,7 +58,7 @@ TEST_F(StageView, AnimatesOnlyWhileVisible)
 
     view.hide();
     EXPECT_FALSE(view.isAnimating());
-    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_EQ(scheduler.pendingCount(), 1u); // the one release of its pixels
     const double hiddenAt = view.currentFrame().time;
     scheduler.advanceBy(2);
     EXPECT_EQ(view.currentFrame().time, hiddenAt);
@@ -116,6 +116,32 @@ TEST_F(StageView, TheSelectionIsSharedBothWays)
     QSignalSpy visitorChanges(&view, &PlazaStageView::visitorsChanged);
     view.setVisitors(view.visitors());
     EXPECT_EQ(visitorChanges.count(), 0);
+}
+
+TEST_F(StageView, LetsGoOfItsPixelsOnceHiddenForAWhile)
+{
+    view.show();
+    scheduler.advanceBy(view.frameInterval());
+    view.hide();
+    scheduler.advanceBy(PlazaStageView::releaseAfterSeconds / 2);
+    // Rendered while hidden (the panel's own frames while it moves): that counts as use.
+    EXPECT_FALSE(view.renderFrame(2).isNull());
+    scheduler.advanceBy(PlazaStageView::releaseAfterSeconds / 2 + 0.1);
+    EXPECT_GT(view.cachedBytes(), 0);
+    scheduler.advanceBy(PlazaStageView::releaseAfterSeconds);
+    EXPECT_EQ(view.cachedBytes(), 0);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    // Shown again, it paints as before; shown before the delay is up, it keeps what it has.
+    view.show();
+    const QImage shown = view.grab().toImage();
+    EXPECT_EQ(qAlpha(shown.pixel(shown.width() / 2, shown.height() / 2)), 255);
+    const qsizetype warm = view.cachedBytes();
+    EXPECT_GT(warm, 0);
+    view.hide();
+    view.show();
+    scheduler.advanceBy(PlazaStageView::releaseAfterSeconds * 2);
+    EXPECT_GE(view.cachedBytes(), warm);
 }
 
 TEST_F(StageView, PaintsItsFrame)
