@@ -22,15 +22,25 @@ const QString key = QStringLiteral("phx_matrix_key_0123456789");
 
 struct Fault
 {
+    Fault(const char* name, HostileServer::Script script, QString status = {}, bool hangs = false, double nextPoll = 45,
+        ConnectionStatus::Kind kind = ConnectionStatus::Kind::error)
+        : name(name)
+        , script(std::move(script))
+        , status(std::move(status))
+        , hangs(hangs)
+        , nextPoll(nextPoll)
+        , kind(kind)
+    { }
+
     const char* name;
-    Server::Script script;
-    /// The status description; empty: any error status with a text of its own (the transport's words).
+    HostileServer::Script script;
+    /// The status message; empty: any error status with a text of its own (the transport's words).
     QString status;
     /// The fault holds the request until its deadline.
-    bool hangs = false;
+    bool hangs;
     /// Seconds until the next poll.
-    double nextPoll = 45;
-    ConnectionStatus::Kind kind = ConnectionStatus::Kind::error;
+    double nextPoll;
+    ConnectionStatus::Kind kind;
 };
 
 void PrintTo(const Fault& fault, std::ostream* os)
@@ -111,8 +121,9 @@ TEST_P(FaultMatrix, ShowsTheRightStatusAndKeepsPollingWithinBounds)
 
     const ConnectionStatus status = m_client.connectionStatus();
     EXPECT_EQ(status.kind(), fault.kind);
-    if (!fault.status.isEmpty())
+    if (!fault.status.isEmpty()) {
         EXPECT_EQ(status.message(), fault.status);
+    }
     EXPECT_FALSE(status.message().contains(key));
     EXPECT_FALSE(hasControlCharacters(status.message()));
 
