@@ -1,6 +1,10 @@
 #include "shell/demo/DemoOptions.h"
 
+#include <QFile>
+
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 namespace tidewick {
 
@@ -11,6 +15,18 @@ using Parsed = Result<DemoOptions, QString>;
 bool isBlank(const QString& text)
 {
     return text.trimmed().isEmpty();
+}
+
+// The first line of a key file, or of standard input for "-": a key given on the command line is
+// readable by every user of the machine (ps), a file or a pipe only by whoever may read them.
+std::optional<QString> readKey(const QString& path)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        return std::nullopt;
+    return QString::fromUtf8(file.readLine(4096)).trimmed();
 }
 
 } // namespace
@@ -25,8 +41,9 @@ Result<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments)
             continue;
         }
         static const QStringList withValue {QStringLiteral("--service"), QStringLiteral("--key"),
-            QStringLiteral("--project"), QStringLiteral("--screenshots"), QStringLiteral("--seed"),
-            QStringLiteral("--visitors-per-minute"), QStringLiteral("--stats"), QStringLiteral("--run-for")};
+            QStringLiteral("--key-file"), QStringLiteral("--project"), QStringLiteral("--screenshots"),
+            QStringLiteral("--seed"), QStringLiteral("--visitors-per-minute"), QStringLiteral("--stats"),
+            QStringLiteral("--run-for")};
         if (!withValue.contains(name))
             return Parsed::failure(QStringLiteral("unknown argument: ") + name);
         if (i + 1 >= arguments.size())
@@ -46,6 +63,13 @@ Result<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments)
             if (isBlank(value))
                 return Parsed::failure(QStringLiteral("--key needs a value"));
             options.key = value.trimmed();
+        } else if (name == QLatin1String("--key-file")) {
+            const std::optional<QString> key = readKey(value);
+            if (!key)
+                return Parsed::failure(QStringLiteral("--key-file cannot read \"%1\"").arg(value));
+            if (key->isEmpty())
+                return Parsed::failure(QStringLiteral("--key-file \"%1\" holds no key on its first line").arg(value));
+            options.key = *key;
         } else if (name == QLatin1String("--project")) {
             if (isBlank(value))
                 return Parsed::failure(QStringLiteral("--project needs a project id"));
@@ -78,7 +102,7 @@ Result<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments)
         return Parsed::success(options);
     if (options.service) {
         if (options.key.isEmpty())
-            return Parsed::failure(QStringLiteral("--service needs --key"));
+            return Parsed::failure(QStringLiteral("--service needs --key-file or --key"));
         if (options.projects.isEmpty())
             return Parsed::failure(QStringLiteral("--service needs at least one --project"));
         if (options.visitorsPerMinute)
@@ -92,7 +116,7 @@ Result<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments)
 QString DemoOptions::usage(const QString& program)
 {
     return QStringLiteral("Usage: %1 [--screenshots DIR] [--seed S] [--visitors-per-minute N]\n"
-                          "       %1 --service URL --key KEY --project ID [--project ID...] [--screenshots DIR]\n"
+                          "       %1 --service URL --key-file FILE --project ID [--project ID...] [--screenshots DIR]\n"
                           "Runs Tidewick against a local PostHog stand-in with generated visitors, a throw-away\n"
                           "configuration and an in-memory keychain; or against the PostHog-compatible server at URL.\n"
                           "  --screenshots DIR          walk the panel through its states, save a PNG of each in DIR\n"
@@ -100,7 +124,9 @@ QString DemoOptions::usage(const QString& program)
                           "  --seed S                   seed of the generated traffic (default 1)\n"
                           "  --visitors-per-minute N    new visitors per minute on each island (0: none)\n"
                           "  --service URL              send every API request to URL instead of the stand-in\n"
-                          "  --key KEY                  the personal API key for URL\n"
+                          "  --key-file FILE            read the personal API key for URL from the first line of\n"
+                          "                             FILE, or of standard input when FILE is -\n"
+                          "  --key KEY                  the key itself (any user of the machine can see it in ps)\n"
                           "  --project ID               a project of URL to watch, one island each\n"
                           "  --stats SECONDS            print cost figures (CPU, paints, memory) every SECONDS\n"
                           "  --run-for SECONDS          quit after SECONDS\n"
