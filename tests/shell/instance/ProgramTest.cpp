@@ -3,7 +3,13 @@
 
 #include "ProgramFixture.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QProcess>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +60,42 @@ TEST_F(ProgramTest, EveryCommandReachesTheRunningInstance)
     EXPECT_EQ(run({QStringLiteral("--quit")}).exitCode, 0);
     ASSERT_TRUE(m_instance.waitForFinished(kTimeoutMs));
     EXPECT_EQ(m_instance.exitCode(), 0);
+}
+
+TEST_F(ProgramTest, StatusBarExampleShowsTheLiveIslands)
+{
+    {
+        QSettings preferences(m_home.filePath(QStringLiteral("config/Tidewick/Tidewick.conf")), QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("tidewick.posthog.apps.v1"),
+            QByteArray(R"([{"id":"harbor","name":"Harbor Shop","projectId":"10001","hostFilter":"",)"
+                       R"("accent":"coral","landmark":"bookshop","isEnabled":true}])"));
+    }
+    startInstance();
+    const auto example = [this](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment env = environment(true);
+        env.insert(QStringLiteral("PATH"),
+            QFileInfo(QStringLiteral(TIDEWICK_PROGRAM)).absolutePath() + QLatin1Char(':')
+                + env.value(QStringLiteral("PATH")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TIDEWICK_SOURCE_DIR "/docs/examples/tidewick-status"), arguments);
+        process.waitForFinished(kTimeoutMs);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    EXPECT_EQ(example({}), QStringLiteral("0 live\n"));
+
+    ASSERT_EQ(run({QStringLiteral("--simulate-visitor")}).exitCode, 0);
+    EXPECT_EQ(status().value(QStringLiteral("islands")).toArray(),
+        QJsonArray({QJsonObject {{QStringLiteral("id"), QStringLiteral("harbor")},
+            {QStringLiteral("name"), QStringLiteral("Harbor Shop")}, {QStringLiteral("live"), 1}}}));
+    EXPECT_EQ(example({}), QStringLiteral("1 live \u00B7 Harbor Shop 1\n"));
+    const QJsonObject waybar = QJsonDocument::fromJson(example({QStringLiteral("--waybar")}).toUtf8()).object();
+    EXPECT_EQ(waybar.value(QStringLiteral("text")), QStringLiteral("1 live"));
+    EXPECT_EQ(waybar.value(QStringLiteral("class")), QStringLiteral("live"));
+
+    ASSERT_EQ(run({QStringLiteral("--quit")}).exitCode, 0);
+    ASSERT_TRUE(m_instance.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(example({}), QString()) << "nothing while Tidewick does not run";
 }
 
 TEST_F(ProgramTest, StatusAndQuitNeverStartAnInstance)
