@@ -5,6 +5,8 @@
 
 #include "client/HogQLQuery.h"
 #include "client/HogQLResponse.h"
+#include "client/LiveFeed.h"
+#include "client/TimestampParser.h"
 #include "platform/SafeText.h"
 #include "support/LogCapture.h"
 
@@ -226,6 +228,22 @@ TEST_F(Fetch, ATimedOutPollIsAnOrdinaryFailure)
 
     EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(QStringLiteral("The request timed out.")));
     EXPECT_EQ(log.messages(QtCriticalMsg), QStringList {QStringLiteral("PostHog poll failed: The request timed out.")});
+}
+
+TEST_F(Fetch, AnEventFromAClockInTheFutureGoesQuietLikeAnyOther)
+{
+    // A visitor's clock set to 2099: the service's window lets the event through on every poll.
+    watchShopOnly();
+    const double until2099 = secondsBetween(m_clock.now(), *parseTimestamp(QStringLiteral("2099-01-01T00:00:00Z")));
+    addSimEvent(shopProject, "visitor-from-the-future", -until2099);
+    pollAndWait();
+    ASSERT_EQ(m_client.events().size(), 1);
+    EXPECT_EQ(m_client.events().first().timestamp, m_clock.now());
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+
+    m_scheduler.advanceBy(LiveFeed::activityWindowSeconds + 16);
+    EXPECT_EQ(m_client.activeUserCount(), 0);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "a future stamp kept the panel live";
 }
 
 TEST_F(Fetch, EveryPollReadsTheCurrentEvents)
