@@ -93,6 +93,13 @@ void PostHogClient::ingest(const QList<PostHogEvent>& fetchedEvents, bool isSimu
     m_presence.handleIngest(previousCount, freshCount, isSimulated);
 }
 
+void PostHogClient::ingestSimulated(const QList<PostHogEvent>& events)
+{
+    if (!m_settings->isConfigured())
+        m_loop.setConnectionStatus(ConnectionStatus::simulated());
+    ingest(events, true);
+}
+
 QList<PostHogEvent> PostHogClient::activeEvents() const
 {
     return m_feed.activeEvents(m_clock->now());

@@ -108,6 +108,9 @@ public:
     /// Merges a fetched batch (newest first) into the live list and moves the panel accordingly; public so
     /// that a demo or a benchmark can feed batches without a service.
     void ingest(const QList<PostHogEvent>& fetchedEvents, bool isSimulated);
+    /// Feeds events made up on this machine (simulated ones) through the ingest. Without a configured
+    /// island the connection status becomes the simulation, which the polling loop leaves in place.
+    void ingestSimulated(const QList<PostHogEvent>& events);
 
     // Presence and the notch panel.
 

@@ -316,7 +316,8 @@ std::pair<QString, QString> PlazaStageLayout::captionLines(PlazaTheme theme, boo
 {
     const QString waiting = QStringLiteral("Waiting for visitors to arrive");
     if (!hasVisibleApps)
-        return {QStringLiteral("No islands configured"), QStringLiteral("Open Settings (⌘,) to connect PostHog")};
+        return {QStringLiteral("No islands configured"),
+            QStringLiteral("Right-click for Settings (Ctrl+,) to connect PostHog")};
     switch (theme) {
     case PlazaTheme::shopStreet:
         return {QStringLiteral("Shop street is peaceful"), waiting};

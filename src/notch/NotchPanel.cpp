@@ -14,6 +14,9 @@ NotchPanel::NotchPanel(const ScreenProvider* screens)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The panel never becomes the active window, and its content's tooltips must show all the same; Qt
+    // asks the top-level window, not the widget with the tip.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Tidewick"));
     // The native window has to exist before FloatingPanel can drive it.

@@ -6,6 +6,7 @@
 #include "notch/NotchWindowController.h"
 #include "platform/Clock.h"
 #include "platform/SymbolImages.h"
+#include "platform/TrayHostWatcher.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
 
@@ -16,7 +17,6 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QUuid>
@@ -34,16 +34,17 @@ constexpr int kTrayIconSizes[] = {16, 22, 24, 32, 48, 64};
 
 QIcon statusSymbolIcon()
 {
-    // Tray symbols follow the desktop's text colour, the nearest thing to a template image the menu
-    // bar would tint.
-    const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
-    QIcon icon;
+    // By name first: a tray host then loads the installed symbolic icon and tints it to suit its panel,
+    // light or dark. Where the theme lacks it, the symbol in the bar's own orange, which reads on both;
+    // the desktop's text colour would vanish on a dark panel under a light application palette.
+    const QColor tint = QColor::fromRgbF(0.98f, 0.65f, 0.18f);
+    QIcon fallback;
     for (const int side : kTrayIconSizes) {
         const QPixmap pixmap = SymbolImages::pixmap(kStatusSymbol, side / SymbolImages::frameScale, tint, 1.0);
         if (!pixmap.isNull())
-            icon.addPixmap(pixmap);
+            fallback.addPixmap(pixmap);
     }
-    return icon;
+    return QIcon::fromTheme(QStringLiteral(TIDEWICK_APP_ID "-symbolic"), fallback);
 }
 
 } // namespace
@@ -88,6 +89,11 @@ void AppDelegate::applicationDidFinishLaunching()
             m_panelContentFactory(*m_client, *m_settings, *m_notchWindowController->windowModel()));
     }
     setupMenuBar();
+    // The same menu under a right-click on the panel: on a desktop without a tray it is the only way in.
+    if (QWidget* content = m_notchWindowController->panel()->contentWidget()) {
+        connect(content, &QWidget::customContextMenuRequested, this,
+            [this, content](const QPoint& at) { m_statusMenu->popup(content->mapToGlobal(at)); });
+    }
     m_notchWindowController->updateGeometry();
     m_notchWindowController->applyPanelLayout(m_client->notchState());
     if (NotchPanel* panel = m_notchWindowController->panel())
@@ -118,12 +124,6 @@ QString AppDelegate::statusLine(const ConnectionStatus& status, int activeUserCo
 
 void AppDelegate::setupMenuBar()
 {
-    m_statusItem = new QSystemTrayIcon(this);
-    const QIcon icon = statusSymbolIcon();
-    if (!icon.isNull())
-        m_statusItem->setIcon(icon);
-    m_statusItem->setToolTip(QStringLiteral("Tidewick \u2014 Live PostHog Activity"));
-
     m_statusMenu = std::make_unique<QMenu>();
     const auto addItem = [this](const QString& title, const QKeySequence& keys, void (AppDelegate::*handler)()) {
         QAction* action = m_statusMenu->addAction(title);
@@ -141,12 +141,34 @@ void AppDelegate::setupMenuBar()
         QStringLiteral("Toggle Notch Preview"), QKeySequence(Qt::CTRL | Qt::Key_P), &AppDelegate::handleTogglePreview);
     m_previewMenuItem->setCheckable(true);
     addItem(QStringLiteral("Poll PostHog Now"), QKeySequence(Qt::CTRL | Qt::Key_R), &AppDelegate::handlePollNow);
+    addItem(QStringLiteral("Simulate Visitor"), QKeySequence(), &AppDelegate::handleSimulateVisitor);
     m_statusMenu->addSeparator();
     addItem(QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &AppDelegate::handleOpenSettings);
     m_quitAction
         = addItem(QStringLiteral("Quit Tidewick"), QKeySequence(Qt::CTRL | Qt::Key_Q), &AppDelegate::handleQuit);
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, &AppDelegate::menuWillOpen);
 
+    m_trayHosts = new TrayHostWatcher(this);
+    connect(m_trayHosts, &TrayHostWatcher::hostAppeared, this, &AppDelegate::showStatusItem);
+    if (m_trayHosts->isHostRunning())
+        showStatusItem();
+    else
+        m_logger.info(QStringLiteral("No system tray is running: the Tidewick menu appears when one starts."));
+}
+
+void AppDelegate::showStatusItem()
+{
+    if (m_statusItem) {
+        // A tray that restarted knows nothing of the icon: shown again, it is announced again.
+        m_statusItem->hide();
+        m_statusItem->show();
+        return;
+    }
+    m_statusItem = new QSystemTrayIcon(this);
+    const QIcon icon = statusSymbolIcon();
+    if (!icon.isNull())
+        m_statusItem->setIcon(icon);
+    m_statusItem->setToolTip(QStringLiteral("Tidewick \u2014 Live PostHog Activity"));
     m_statusItem->setContextMenu(m_statusMenu.get());
     // A menu-bar item opens its menu on a plain click; tray hosts report that click as activation.
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -155,8 +177,6 @@ void AppDelegate::setupMenuBar()
         if (reason == QSystemTrayIcon::Trigger)
             m_statusMenu->popup(QCursor::pos());
     });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        m_logger.info(QStringLiteral("No system tray is running: the Tidewick menu appears when one starts."));
     m_statusItem->show();
 }
 
@@ -227,7 +247,7 @@ void AppDelegate::handleSimulateVisitor()
     event.distinctId = QStringLiteral("simulated-visitor-") + token;
     event.pathname = QStringLiteral("/");
     event.isSimulated = true;
-    m_client->ingest({event}, true);
+    m_client->ingestSimulated({event});
 }
 
 void AppDelegate::handleQuit()

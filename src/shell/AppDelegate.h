@@ -22,6 +22,7 @@ class QWidget;
 namespace tidewick {
 
 class ConnectionStatus;
+class TrayHostWatcher;
 class NotchWindowController;
 class NotchWindowModel;
 class PostHogClient;
@@ -69,7 +70,7 @@ public:
     PostHogClient* client() const { return m_client.get(); }
     /// The notch window controller, once launched.
     NotchWindowController* notchWindowController() const { return m_notchWindowController.get(); }
-    /// The tray icon, once launched.
+    /// The tray icon, once a tray is there to show it; null before.
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     /// The tray icon's menu, once launched.
     QMenu* statusMenu() const { return m_statusMenu.get(); }
@@ -94,12 +95,14 @@ public Q_SLOTS:
 
 private:
     void setupMenuBar();
+    void showStatusItem();
 
     Logger m_logger;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<PostHogClient> m_client;
     std::unique_ptr<NotchWindowController> m_notchWindowController;
     QSystemTrayIcon* m_statusItem = nullptr;
+    TrayHostWatcher* m_trayHosts = nullptr;
     QAction* m_statusMenuItem = nullptr;
     QAction* m_previewMenuItem = nullptr;
     std::unique_ptr<QWidget> m_settingsWindow;

@@ -53,8 +53,10 @@ void FeedEmptyState::paint(QPainter& painter, const QRectF& area)
     const TextStyle hint(10, QFont::Normal, Shading::white(0.4), device);
     const double width = std::max(0.0, area.width() - 2 * kSidePadding);
     const QString titleText = QStringLiteral("No live events yet");
-    const Wrapped hintLines
-        = wrap(QStringLiteral("Use the menu bar to simulate an event or configure PostHog."), hint, width, device);
+    const Wrapped hintLines = wrap(
+        QStringLiteral("Choose Simulate Visitor in the tray menu or the panel's right-click menu, or open Settings "
+                       "(Ctrl+,) to connect PostHog."),
+        hint, width, device);
 
     const double symbolSide = SymbolPainter::side(kSymbolSize);
     const double total = symbolSide + kSpacing + title.lineHeight() + kSpacing + hintLines.height();

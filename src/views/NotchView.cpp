@@ -67,8 +67,8 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    // The panel never becomes the active window, and its tooltips must show all the same.
-    setAttribute(Qt::WA_AlwaysShowToolTips);
+    // The shell puts its menu (the tray's) under a right-click on the panel.
+    setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::NoFocus);
 
     for (auto signal : {&PostHogClient::notchStateChanged, &PostHogClient::activeUserCountChanged,

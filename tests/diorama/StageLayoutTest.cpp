@@ -150,7 +150,7 @@ TEST(StagePlacements, WithoutEnabledIslandsNothingStandsButTheCaptionSaysWhy)
     EXPECT_TRUE(empty.tags.isEmpty());
     ASSERT_TRUE(empty.caption.has_value());
     EXPECT_EQ(empty.caption->firstLine, QStringLiteral("No islands configured"));
-    EXPECT_EQ(empty.caption->secondLine, QStringLiteral("Open Settings (⌘,) to connect PostHog"));
+    EXPECT_EQ(empty.caption->secondLine, QStringLiteral("Right-click for Settings (Ctrl+,) to connect PostHog"));
     EXPECT_EQ(empty.caption->center, QPointF(198, 156));
 
     const PlazaFrame visited = PlazaStageLayout::frame(PlazaTheme::cozyCafe, apps,

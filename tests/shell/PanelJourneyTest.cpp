@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 #include <QTest>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -81,6 +82,7 @@ enum class Place
     marginBelowPanel, // inside the expanded panel's window, under its container
     settingsWindow, // inside the settings window, clear of the panel
     trayIcon, // the tray icon, embedded in the desktop's tray
+    hideButton, // the expanded panel's hide button
 };
 
 enum class Tray
@@ -102,6 +104,11 @@ enum class Action
     openTrayMenu, // a click on the tray icon opens its menu
     choose, // a click on the open menu's item `item`
     expectChecked, // the menu's "Toggle Notch Preview" shows a check mark (`count` 1) or none (0)
+    rightClick, // a right click at the place opens the menu there
+    startNotifierTray, // a StatusNotifierWatcher look-alike takes its name on the bus
+    expectTrayIcon, // the program's icon registered with that watcher
+    expectToolTip, // a tooltip reading `item` shows
+    expectSettingsShown, // the settings window is on screen
 };
 
 struct Step
@@ -162,6 +169,18 @@ Step expectChecked(bool checked)
 {
     return {Action::expectChecked, Place::bar, 0, NotchState::idle, checked ? 1 : 0};
 }
+Step rightClick(Place place)
+{
+    return {Action::rightClick, place};
+}
+Step simply(Action action)
+{
+    return {action};
+}
+Step expectToolTip(const char* text)
+{
+    return {Action::expectToolTip, Place::bar, 0, NotchState::idle, 0, text};
+}
 
 // The fixed places on the test display.
 QPoint fixedPoint(Place place)
@@ -177,6 +196,7 @@ QPoint fixedPoint(Place place)
         return {756, 380};
     case Place::settingsWindow:
     case Place::trayIcon:
+    case Place::hideButton:
         break;
     }
     return {};
@@ -266,6 +286,10 @@ protected:
         }
         if (place == Place::trayIcon)
             return m_delegate->statusItem()->geometry().center();
+        if (place == Place::hideButton) {
+            auto* view = static_cast<NotchView*>(panel()->contentWidget());
+            return view->mapToGlobal(view->controlRect(NotchView::Control::hideButton).center().toPoint());
+        }
         return fixedPoint(place);
     }
 
@@ -279,11 +303,11 @@ protected:
         return nullptr;
     }
 
-    void clickAt(QPoint at)
+    void clickAt(QPoint at, int button = 1)
     {
         const int pressesBefore = m_presses.presses;
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-            QStringLiteral("1")});
+            QString::number(button)});
         // Every place a journey clicks lies on a window of this process.
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_presses.presses > pressesBefore; }, kIoTimeoutMs))
             << "the press reached no window";
@@ -336,7 +360,7 @@ protected:
             const QPoint at = qtPoint(step.place);
             xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
             // The motion reaches the view as real input; its hover flag says when it has.
-            const bool over = step.place == Place::bar && client().notchState() != NotchState::idle;
+            const bool over = step.place != Place::away && client().notchState() != NotchState::idle;
             EXPECT_TRUE(QTest::qWaitFor([&] { return client().isPointerInsideNotch() == over; }, kIoTimeoutMs))
                 << "hover flag stayed " << client().isPointerInsideNotch();
             return;
@@ -365,6 +389,32 @@ protected:
             letWindowSystemAnswer();
             return;
         }
+        case Action::rightClick:
+            clickAt(qtPoint(step.place), 3);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->statusMenu()->isVisible(); }, kIoTimeoutMs));
+            letWindowSystemAnswer();
+            return;
+        case Action::startNotifierTray: {
+            m_notifierHost = std::make_unique<test::PrivateTrayHost>();
+            QString error;
+            ASSERT_TRUE(m_notifierHost->start(&error)) << error.toStdString();
+            return;
+        }
+        case Action::expectTrayIcon:
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !m_notifierHost->registeredItems().isEmpty(); }, kIoTimeoutMs))
+                << "the icon never reached the tray";
+            return;
+        case Action::expectToolTip:
+            // Qt shows a tip after the pointer rests, on its own real-time timer.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(step.item); },
+                kIoTimeoutMs))
+                << "tooltip shown: " << QToolTip::isVisible() << " " << QToolTip::text().toStdString();
+            return;
+        case Action::expectSettingsShown:
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->settingsWindow() != nullptr; }, kIoTimeoutMs));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_delegate->settingsWindow()));
+            return;
         case Action::expectChecked:
             EXPECT_EQ(m_delegate->previewMenuItem()->isChecked(), step.count == 1);
             return;
@@ -422,9 +472,18 @@ const Journey kJourneys[] = {
     {"AClickInTheSettingsWindowKeepsThePinnedPanel", Tray::none, false,
         {openSettings(), arrive(), click(Place::bar), expect(NotchState::expanded), click(Place::settingsWindow),
             advance(1), expect(NotchState::expanded)}},
+    // Qt settles the kind of tray icon once per process, so the tray journeys need a process each, as
+    // ctest gives every case; run one of them alone with --gtest_filter.
+    {"ATrayThatStartsLaterGetsTheIcon", Tray::none, false,
+        {simply(Action::startNotifierTray), simply(Action::expectTrayIcon)}},
     {"TheEmbeddedTrayMenuDoesWhatItsCheckMarkSays", Tray::embedding, false,
         {arrive(), click(Place::bar), expect(NotchState::expanded), openTrayMenu(), advance(1),
             expect(NotchState::expanded), expectChecked(true), choose("Toggle Notch Preview"),
+            expect(NotchState::compact)}},
+    {"TheHideButtonShowsItsTip", Tray::none, false,
+        {arrive(), click(Place::bar), pointAt(Place::hideButton), expectToolTip("Hide notch panel")}},
+    {"TheRightClickMenuOpensSettings", Tray::none, false,
+        {arrive(), rightClick(Place::bar), choose("Settings\u2026"), simply(Action::expectSettingsShown),
             expect(NotchState::compact)}},
 };
 

@@ -182,7 +182,7 @@ protected:
     std::unique_ptr<AppDelegate> m_delegate;
 };
 
-TEST_F(ShellTest, TrayMenuPublishesTheSevenItemsInOrder)
+TEST_F(ShellTest, TrayMenuPublishesItsItemsInOrder)
 {
     const QString item = launch();
     ASSERT_FALSE(item.isEmpty());
@@ -196,6 +196,7 @@ TEST_F(ShellTest, TrayMenuPublishesTheSevenItemsInOrder)
         {{}, true, true, {}, {}},
         {QStringLiteral("Toggle Notch Preview"), false, true, QStringLiteral("checkmark"), QStringLiteral("Control+P")},
         {QStringLiteral("Poll PostHog Now"), false, true, {}, QStringLiteral("Control+R")},
+        {QStringLiteral("Simulate Visitor"), false, true, {}, {}},
         {{}, true, true, {}, {}},
         {QStringLiteral("Settings\u2026"), false, true, {}, QStringLiteral("Control+,")},
         {QStringLiteral("Quit Tidewick"), false, true, {}, QStringLiteral("Control+Q")},
