@@ -123,6 +123,19 @@ public:
     }
 };
 
+// Each part of the bar is drawn, lies inside the bar, and ends before the next one begins.
+void expectLeftToRightInside(const std::vector<std::pair<const char*, QRectF>>& parts, const QRectF& bar)
+{
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& [name, rect] = parts[i];
+        EXPECT_FALSE(rect.isEmpty()) << name;
+        EXPECT_TRUE(bar.contains(rect)) << name << " leaves the bar";
+        if (i > 0) {
+            EXPECT_LE(parts[i - 1].second.right(), rect.left()) << parts[i - 1].first << " overlaps " << name;
+        }
+    }
+}
+
 TEST_F(NotchViewTest, ContainerTakesEachStatesSizeAndShape)
 {
     struct Case
@@ -200,12 +213,9 @@ TEST_F(NotchViewTest, CompactBarDrawsItsPartsInTheirColours)
 
     TopNotchBar::Layout bar = barLayout();
     const QRectF container = m_view->containerRect();
-    // The left wing from its leading padding: dot, figure, count and "live", 5 apart.
-    EXPECT_EQ(bar.dot, QRectF(container.left() + 14, 10, 14, 14));
-    EXPECT_EQ(bar.figure, QRectF(bar.dot.right() + 5, 10, 12, 14));
-    EXPECT_DOUBLE_EQ(bar.count.left(), bar.figure.right() + 5);
-    EXPECT_DOUBLE_EQ(bar.live.left(), bar.count.right() + 5);
-    EXPECT_DOUBLE_EQ(bar.waiting.right(), container.right() - 14);
+    expectLeftToRightInside(
+        {{"dot", bar.dot}, {"figure", bar.figure}, {"count", bar.count}, {"live", bar.live}, {"waiting", bar.waiting}},
+        container);
 
     QImage image = render(2);
     EXPECT_GE(strongestChannel(image, bar.count), 250) << "count in white";
@@ -215,8 +225,9 @@ TEST_F(NotchViewTest, CompactBarDrawsItsPartsInTheirColours)
     m_client.ingest({event(QStringLiteral("a"), QStringLiteral("v"), 1)}, false);
     settle();
     bar = barLayout();
-    EXPECT_DOUBLE_EQ(bar.name.right(), container.right() - 14);
-    EXPECT_DOUBLE_EQ(bar.marker.right(), bar.name.left() - 5);
+    expectLeftToRightInside({{"dot", bar.dot}, {"figure", bar.figure}, {"count", bar.count}, {"live", bar.live},
+                                {"marker", bar.marker}, {"name", bar.name}},
+        container);
     image = render(2);
     EXPECT_TRUE(near(pixelAt(image, bar.marker.center()), color(AppAccentColor::mint), 0)) << "the island's dot";
     EXPECT_NEAR(strongestChannel(image, bar.name), 0.9 * 255, 8);

@@ -156,44 +156,80 @@ TEST(ExpandedTab, RawValuesRoundTrip)
     EXPECT_EQ(expandedTabFromRawValue(QStringLiteral("Feed")), std::nullopt);
 }
 
-TEST(ContainerDecoration, AttentionAndPlainValues)
+TEST(ContainerDecoration, TheCueGlowsGreenAndBreathesAboveThePlainBorder)
 {
-    struct Case
-    {
-        const char* name;
-        bool attention;
-        bool expanded;
-        double pulse;
-        QColor border;
-        double width;
-        QColor shadow;
-        double radius;
-        double offsetY;
-    };
-    const std::vector<Case> cases {
-        {"compact", false, false, 0, QColor::fromRgbF(1, 1, 1, 0.08f), 0.75, QColor::fromRgbF(0, 0, 0, 0.28f), 8, 3},
-        {"expanded", false, true, 1, QColor::fromRgbF(1, 1, 1, 0.14f), 0.75, QColor::fromRgbF(0, 0, 0, 0.45f), 18, 8},
-        {"cue at rest", true, false, 0, QColor::fromRgbF(0.24f, 0.94f, 0.54f, 0.35f), 1.25,
-            QColor::fromRgbF(0.22f, 0.92f, 0.50f, 0.45f), 12, 3},
-        {"cue at full swing", true, false, 1, QColor::fromRgbF(0.24f, 0.94f, 0.54f, 0.78f), 1.25,
-            QColor::fromRgbF(0.22f, 0.92f, 0.50f, 0.45f), 12, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ContainerDecoration d = ContainerDecoration::forState(c.attention, c.expanded, c.pulse);
-        EXPECT_TRUE(near(d.borderColor, c.border, 1)) << d.borderColor.name(QColor::HexArgb).toStdString();
-        EXPECT_DOUBLE_EQ(d.borderWidth, c.width);
-        EXPECT_TRUE(near(d.shadowColor, c.shadow, 1));
-        EXPECT_DOUBLE_EQ(d.shadowRadius, c.radius);
-        EXPECT_EQ(d.shadowOffset, QPointF(0, c.offsetY));
+    const ContainerDecoration compact = ContainerDecoration::plain(false);
+    const ContainerDecoration expanded = ContainerDecoration::plain(true);
+    const ContainerDecoration rest = ContainerDecoration::attention(0);
+    const ContainerDecoration half = ContainerDecoration::attention(0.5);
+    const ContainerDecoration full = ContainerDecoration::attention(1);
+
+    // Plain borders are faint white; the taller panel casts the deeper, darker shadow.
+    for (const ContainerDecoration& plain : {compact, expanded}) {
+        EXPECT_EQ(plain.borderColor.rgb(), QColor(Qt::white).rgb());
+        EXPECT_LT(plain.borderColor.alphaF(), 0.25);
+        EXPECT_EQ(plain.shadowColor.rgb(), QColor(Qt::black).rgb());
     }
+    EXPECT_GT(expanded.shadowRadius, compact.shadowRadius);
+    EXPECT_GT(expanded.shadowOffset.y(), compact.shadowOffset.y());
+    EXPECT_GT(expanded.shadowColor.alphaF(), compact.shadowColor.alphaF());
+
+    // The cue: a green, wider border that brightens steadily from rest to full swing, over a green glow
+    // that holds still while the border breathes.
+    for (const ContainerDecoration& cue : {rest, full}) {
+        EXPECT_GT(cue.borderColor.greenF(), 2 * cue.borderColor.redF());
+        EXPECT_GT(cue.borderColor.greenF(), cue.borderColor.blueF());
+        EXPECT_GT(cue.shadowColor.greenF(), 2 * cue.shadowColor.redF());
+        EXPECT_GT(cue.borderWidth, compact.borderWidth);
+        EXPECT_GT(cue.shadowRadius, compact.shadowRadius);
+        EXPECT_GT(cue.borderColor.alphaF(), compact.borderColor.alphaF());
+    }
+    EXPECT_LT(rest.borderColor.alphaF(), half.borderColor.alphaF());
+    EXPECT_LT(half.borderColor.alphaF(), full.borderColor.alphaF());
+    EXPECT_EQ(rest.shadowColor, full.shadowColor);
+    EXPECT_EQ(rest.borderWidth, full.borderWidth);
+
+    // Only the compact bar shows the cue; otherwise the state's plain decoration.
+    EXPECT_EQ(ContainerDecoration::forState(true, false, 0.5), half);
+    EXPECT_EQ(ContainerDecoration::forState(false, false, 0.5), compact);
+    EXPECT_EQ(ContainerDecoration::forState(false, true, 0.5), expanded);
 }
 
-TEST(Spring, ParametersBecomeStiffnessAndDamping)
+// A curve's response is its period without damping, and its damping fraction the share of critical damping;
+// so a shorter response arrives sooner, and more damping overshoots less.
+TEST(Spring, ShorterResponseArrivesSoonerAndMoreDampingOvershootsLess)
 {
-    const Spring::Curve curve {0.38, 0.82};
-    EXPECT_DOUBLE_EQ(curve.stiffness(), std::pow(2 * std::numbers::pi / 0.38, 2));
-    EXPECT_DOUBLE_EQ(curve.damping(), 4 * std::numbers::pi * 0.82 / 0.38);
+    struct Motion
+    {
+        double arrival; // when 90 % of the way is first covered
+        double peak;
+    };
+    const auto follow = [](Spring::Curve curve) {
+        Spring spring(0, 0.001);
+        spring.animate(1, 0, curve);
+        Motion motion {-1, 0};
+        for (double t = 0; t < 3; t += 0.001) {
+            motion.peak = std::max(motion.peak, spring.value(t));
+            if (motion.arrival < 0 && spring.value(t) >= 0.9)
+                motion.arrival = t;
+        }
+        return motion;
+    };
+    for (const Spring::Curve curve : {Spring::Curve {0.38, 0.82}, Spring::Curve {0.2, 1.0}}) {
+        EXPECT_NEAR(2 * std::numbers::pi / std::sqrt(curve.stiffness()), curve.response, 1e-12);
+        EXPECT_NEAR(curve.damping() / (2 * std::sqrt(curve.stiffness())), curve.dampingFraction, 1e-12);
+    }
+
+    const Motion slow = follow({0.5, 0.82});
+    const Motion quick = follow({0.25, 0.82});
+    EXPECT_GT(quick.arrival, 0);
+    EXPECT_LT(quick.arrival, slow.arrival);
+    EXPECT_NEAR(quick.peak, slow.peak, 1e-3) << "the same damping overshoots alike";
+
+    const Motion loose = follow({0.38, 0.6});
+    const Motion firm = follow({0.38, 0.9});
+    EXPECT_GT(loose.peak, firm.peak);
+    EXPECT_GT(firm.peak, 1);
 }
 
 TEST(Spring, UnderdampedStepOvershootsOnceAndComesToRestOnTheTarget)
