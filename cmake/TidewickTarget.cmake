@@ -5,6 +5,11 @@ target_compile_definitions(tidewick_options INTERFACE
     QT_NO_KEYWORDS
     QT_NO_CAST_FROM_ASCII
     TIDEWICK_APP_ID="${TIDEWICK_APP_ID}")
+# Off by default so a newer compiler's new warning never stops someone building a release; the test
+# command turns it on, so no warning lands unnoticed.
+if(TIDEWICK_WERROR)
+    target_compile_options(tidewick_options INTERFACE -Werror)
+endif()
 
 if(TIDEWICK_SANITIZE)
     target_compile_options(tidewick_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
