@@ -11,8 +11,10 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tidewick {
 
@@ -26,68 +28,127 @@ void sortNewestFirst(QList<PostHogEvent>& events)
 
 } // namespace
 
-EventsFetcher::EventsFetcher(SettingsStore* settings, HttpSession* session, Clock* clock, QObject* parent)
+EventsFetcher::EventsFetcher(
+    SettingsStore* settings, HttpSession* session, Clock* clock, IslandLedger* ledger, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_session(session)
     , m_clock(clock)
+    , m_ledger(ledger)
 { }
 
 void EventsFetcher::fetchRecentEvents(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
     const QString& apiKey, const QSet<QString>& ignoredEvents, Done done)
 {
+    fetchIsland(task, host, app, apiKey, ignoredEvents, [done = std::move(done)](IslandResult result) {
+        if (result.ok())
+            done(EventsResult::success(std::move(result.value().events)));
+        else
+            done(EventsResult::failure(result.error()));
+    });
+}
+
+QNetworkReply* EventsFetcher::sendQuery(
+    PostHogHost host, const QString& projectId, const QByteArray& authorization, const QByteArray& body)
+{
+    const std::optional<QUrl> url = liveEventsURL(host, projectId);
+    if (!url)
+        return nullptr;
+    QNetworkRequest request(*url);
+    request.setRawHeader("Authorization", authorization);
+    request.setRawHeader("Content-Type", "application/json");
+    return m_session->send(request, "POST", body);
+}
+
+void EventsFetcher::fetchIsland(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
+    const QString& apiKey, const QSet<QString>& ignoredEvents, std::function<void(IslandResult)> done)
+{
     const QString projectId = app.projectId.trimmed();
     const QString key = apiKey.trimmed();
     if (projectId.isEmpty() || key.isEmpty()) {
-        done(EventsResult::failure(FetchError::client(PostHogClientError::missingConfiguration())));
+        done(IslandResult::failure(FetchError::client(PostHogClientError::missingConfiguration())));
         return;
     }
-    const std::optional<QUrl> url = liveEventsURL(host, projectId);
-    if (!url) {
-        done(EventsResult::failure(FetchError::client(PostHogClientError::invalidURL())));
+    if (!liveEventsURL(host, projectId)) {
+        done(IslandResult::failure(FetchError::client(PostHogClientError::invalidURL())));
         return;
     }
-
     const std::optional<QByteArray> authorization = bearerAuthorization(key);
     if (!authorization) {
-        done(EventsResult::failure(FetchError::client(PostHogClientError::malformedKey())));
+        done(IslandResult::failure(FetchError::client(PostHogClientError::malformedKey())));
         return;
     }
-
-    QNetworkRequest request(*url);
-    request.setRawHeader("Authorization", *authorization);
-    request.setRawHeader("Content-Type", "application/json");
-    QNetworkReply* reply = m_session->send(request, "POST", encodeLiveEventsBody(app));
+    QNetworkReply* reply = sendQuery(host, projectId, *authorization, encodeLiveEventsBody(app));
 
     awaitReply(this, task, reply,
-        [this, app, projectId, ignoredEvents, done = std::move(done)](const ReceivedReply& received) {
+        [this, task, host, app, authorization = *authorization, projectId, ignoredEvents, done = std::move(done)](
+            const ReceivedReply& received) {
             if (received.failure) {
-                done(EventsResult::failure(FetchError::client(*received.failure)));
+                done(IslandResult::failure(FetchError::client(*received.failure)));
                 return;
             }
             if (received.transportFailed) {
-                done(EventsResult::failure(
+                done(IslandResult::failure(
                     FetchError::transport(received.networkErrorCode, received.transportDescription)));
                 return;
             }
             if (const auto error
                 = queryReplyError(received.hasHttpStatus, received.statusCode, received.retryAfter, received.body)) {
-                done(EventsResult::failure(FetchError::client(*error)));
+                done(IslandResult::failure(FetchError::client(*error)));
                 return;
             }
             const auto rows = decodeHogQLResults(received.body);
             if (!rows.ok()) {
-                done(EventsResult::failure(FetchError::client(PostHogClientError::decodingError(rows.error()))));
+                done(IslandResult::failure(FetchError::client(PostHogClientError::decodingError(rows.error()))));
                 return;
             }
             const TimePoint now = m_clock->now();
-            QList<PostHogEvent> fetched;
-            fetched.reserve(rows.value().size());
-            for (const auto& row : rows.value())
-                if (auto event = eventFromRow(row, app, projectId, ignoredEvents, now))
-                    fetched.append(std::move(*event));
-            done(EventsResult::success(std::move(fetched)));
+            IslandAnswer answer;
+            answer.events.reserve(rows.value().size());
+            for (const auto& row : rows.value()) {
+                // Ignored events still show that their visitor is there, as the service's count does.
+                auto event = eventFromRow(row, app, projectId, {}, now);
+                if (!event)
+                    continue;
+                TimePoint& newest = answer.ledger.visitors[event->distinctId];
+                newest = std::max(newest, event->timestamp);
+                if (!ignoredEvents.contains(event->eventName))
+                    answer.events.append(std::move(*event));
+            }
+            if (rows.value().size() < liveEventsRowLimit) {
+                done(IslandResult::success(std::move(answer)));
+                return;
+            }
+            // A full answer may leave visitors out: only the service can say how many there are.
+            const TaskHandle count = TaskHandle::create();
+            task.adopt(count);
+            countVisitors(count, host, app, authorization,
+                [answer = std::move(answer), done = std::move(done)](std::optional<int> serviceCount) mutable {
+                    answer.ledger.serviceCount = serviceCount;
+                    done(IslandResult::success(std::move(answer)));
+                });
         });
+}
+
+void EventsFetcher::countVisitors(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
+    const QByteArray& authorization, std::function<void(std::optional<int>)> done)
+{
+    QNetworkReply* reply = sendQuery(host, app.projectId.trimmed(), authorization, encodeVisitorCountBody(app));
+    if (!reply) {
+        done(std::nullopt);
+        return;
+    }
+    // A count that fails leaves the rows' own count: the island did answer, and its events are shown.
+    awaitReply(this, task, reply, [done = std::move(done)](const ReceivedReply& received) {
+        if (received.failure || received.transportFailed
+            || queryReplyError(received.hasHttpStatus, received.statusCode, received.retryAfter, received.body)) {
+            done(std::nullopt);
+            return;
+        }
+        const auto count = decodeVisitorCount(received.body);
+        done(count.ok() ? std::optional<int>(static_cast<int>(std::min<std::int64_t>(count.value(), INT_MAX)))
+                        : std::nullopt);
+    });
 }
 
 void EventsFetcher::fetchAllEnabledApps(const TaskHandle& task, Done done)
@@ -101,33 +162,56 @@ void EventsFetcher::fetchAllEnabledApps(const TaskHandle& task, Done done)
         return;
     }
 
+    QSet<QString> ids;
+    for (const MonitoredApp& app : apps)
+        ids.insert(app.id);
+    m_ledger->keepOnly(ids);
+
+    struct Outcome
+    {
+        MonitoredApp app;
+        TimePoint at;
+        IslandResult result;
+    };
     struct Gathering
     {
         qsizetype remaining;
-        QList<PostHogEvent> merged;
-        std::optional<FetchError> firstError;
+        std::vector<Outcome> outcomes;
         Done done;
     };
-    auto gathering = std::make_shared<Gathering>(Gathering {apps.size(), {}, std::nullopt, std::move(done)});
+    auto gathering = std::make_shared<Gathering>(Gathering {apps.size(), {}, std::move(done)});
 
     for (const MonitoredApp& app : apps) {
         const TaskHandle child = TaskHandle::create();
         task.adopt(child);
-        fetchRecentEvents(child, host, app, apiKey, ignored, [gathering](EventsResult result) {
-            // Results arrive in the order the islands answer; that order breaks timestamp ties below.
-            if (result.ok())
-                gathering->merged.append(result.value());
-            else if (!gathering->firstError)
-                gathering->firstError = result.error();
+        fetchIsland(child, host, app, apiKey, ignored, [this, gathering, app](IslandResult result) {
+            // Kept in the order the islands answer; that order breaks timestamp ties below.
+            gathering->outcomes.push_back(Outcome {app, m_clock->now(), std::move(result)});
             if (--gathering->remaining > 0)
                 return;
-            // One island's empty success must not hide another island's failure.
-            if (gathering->merged.isEmpty() && gathering->firstError) {
-                gathering->done(EventsResult::failure(*gathering->firstError));
+            const bool anyAnswered = std::any_of(gathering->outcomes.cbegin(), gathering->outcomes.cend(),
+                [](const Outcome& o) { return o.result.ok(); });
+            QList<PostHogEvent> merged;
+            std::optional<FetchError> firstError;
+            for (Outcome& outcome : gathering->outcomes) {
+                if (outcome.result.ok()) {
+                    merged.append(outcome.result.value().events);
+                    m_ledger->recordAnswer(
+                        outcome.app.id, outcome.app.name, outcome.at, std::move(outcome.result.value().ledger));
+                    continue;
+                }
+                if (!firstError)
+                    firstError = outcome.result.error();
+                m_ledger->recordFailure(
+                    outcome.app.id, outcome.app.name, outcome.at, outcome.result.error().description(), !anyAnswered);
+            }
+            // While one island answers the connection stands; the others' failures show in their health.
+            if (!anyAnswered) {
+                gathering->done(EventsResult::failure(*firstError));
                 return;
             }
-            sortNewestFirst(gathering->merged);
-            gathering->done(EventsResult::success(std::move(gathering->merged)));
+            sortNewestFirst(merged);
+            gathering->done(EventsResult::success(std::move(merged)));
         });
     }
 }

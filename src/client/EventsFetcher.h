@@ -1,9 +1,11 @@
 #pragma once
 
-// The live-events queries: one island's request and answer, and one round over every enabled island
-// in parallel with the merge of their answers. It keeps no state between rounds.
+// The live-events queries: one island's request and answer (followed by a count of its visitors when
+// the rows were cut off at the limit), and one round over every enabled island in parallel with the
+// merge of their answers. Each island's outcome of a round goes to the ledger.
 
 #include "client/FetchError.h"
+#include "client/IslandLedger.h"
 #include "core/MonitoredApp.h"
 #include "core/PostHogEvent.h"
 #include "core/PostHogHost.h"
@@ -16,6 +18,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+class QNetworkReply;
 
 namespace tidewick {
 
@@ -30,7 +35,8 @@ public:
     using Done = std::function<void(EventsResult)>;
 
     /// Keeps the references, which must outlive the fetcher.
-    EventsFetcher(SettingsStore* settings, HttpSession* session, Clock* clock, QObject* parent = nullptr);
+    EventsFetcher(
+        SettingsStore* settings, HttpSession* session, Clock* clock, IslandLedger* ledger, QObject* parent = nullptr);
 
     /// Queries one island's non-bot events of the last five minutes under `task`; `apiKey` as stored
     /// (it is trimmed here). `done` may run before this returns when nothing needs to be sent.
@@ -42,9 +48,25 @@ public:
     void fetchAllEnabledApps(const TaskHandle& task, Done done);
 
 private:
+    struct IslandAnswer
+    {
+        QList<PostHogEvent> events;
+        IslandLedger::Answer ledger;
+    };
+    using IslandResult = Result<IslandAnswer, FetchError>;
+
+    void fetchIsland(const TaskHandle& task, PostHogHost host, const MonitoredApp& app, const QString& key,
+        const QSet<QString>& ignoredEvents, std::function<void(IslandResult)> done);
+    void countVisitors(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
+        const QByteArray& authorization, std::function<void(std::optional<int>)> done);
+    /// Posts `body` to the project's query endpoint; null when the id makes no valid URL.
+    QNetworkReply* sendQuery(
+        PostHogHost host, const QString& projectId, const QByteArray& authorization, const QByteArray& body);
+
     SettingsStore* m_settings;
     HttpSession* m_session;
     Clock* m_clock;
+    IslandLedger* m_ledger;
 };
 
 } // namespace tidewick

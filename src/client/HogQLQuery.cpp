@@ -25,6 +25,44 @@ std::optional<QUrl> strictURL(const QString& text)
 
 } // namespace
 
+namespace {
+
+// The window and filters both queries share, so a count always counts the visitors the rows come from.
+QStringList windowAndFilters(bool withHostFilter)
+{
+    QStringList lines {
+        QStringLiteral("FROM events"),
+        QStringLiteral("WHERE timestamp > now() - INTERVAL 5 MINUTE"),
+        QStringLiteral("  AND coalesce(properties.$virt_is_bot, false) = false"),
+    };
+    if (withHostFilter)
+        lines << QStringLiteral("          AND properties.$host = {host}");
+    return lines;
+}
+
+QByteArray encodeBody(const MonitoredApp& app, const QString& text, const QString& name)
+{
+    const QString filter = hostFilterValue(app.hostFilter);
+    nlohmann::json query = {
+        {"kind", "HogQLQuery"},
+        {"query", toUtf8(text)},
+    };
+    if (!filter.isEmpty())
+        query["values"] = {{"host", toUtf8(filter)}};
+
+    const nlohmann::json body = {
+        {"query", std::move(query)},
+        {"name", toUtf8(name + app.id)},
+        // The service otherwise answers repeated identical queries from a cache that lags behind.
+        {"refresh", "force_blocking"},
+    };
+    // The replace handler keeps dump() from throwing, whatever bytes the settings text turned into.
+    const std::string encoded = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size()));
+}
+
+} // namespace
+
 QString liveEventsQueryText(bool withHostFilter)
 {
     QStringList lines {
@@ -40,13 +78,16 @@ QString liveEventsQueryText(bool withHostFilter)
         QStringLiteral("    properties.$device_type,"),
         QStringLiteral("    properties.$session_id,"),
         QStringLiteral("    person_id"),
-        QStringLiteral("FROM events"),
-        QStringLiteral("WHERE timestamp > now() - INTERVAL 5 MINUTE"),
-        QStringLiteral("  AND coalesce(properties.$virt_is_bot, false) = false"),
     };
-    if (withHostFilter)
-        lines << QStringLiteral("          AND properties.$host = {host}");
-    lines << QStringLiteral("ORDER BY timestamp DESC") << QStringLiteral("LIMIT 25");
+    lines << windowAndFilters(withHostFilter);
+    lines << QStringLiteral("ORDER BY timestamp DESC") << QStringLiteral("LIMIT %1").arg(liveEventsRowLimit);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString visitorCountQueryText(bool withHostFilter)
+{
+    QStringList lines {QStringLiteral("SELECT count(DISTINCT distinct_id)")};
+    lines << windowAndFilters(withHostFilter);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -59,25 +100,14 @@ QString hostFilterValue(const QString& rawFilter)
 
 QByteArray encodeLiveEventsBody(const MonitoredApp& app)
 {
-    const QString filter = hostFilterValue(app.hostFilter);
-    const bool withFilter = !filter.isEmpty();
+    return encodeBody(
+        app, liveEventsQueryText(!hostFilterValue(app.hostFilter).isEmpty()), QStringLiteral("TidewickLiveEvents-"));
+}
 
-    nlohmann::json query = {
-        {"kind", "HogQLQuery"},
-        {"query", toUtf8(liveEventsQueryText(withFilter))},
-    };
-    if (withFilter)
-        query["values"] = {{"host", toUtf8(filter)}};
-
-    const nlohmann::json body = {
-        {"query", std::move(query)},
-        {"name", toUtf8(QStringLiteral("TidewickLiveEvents-") + app.id)},
-        // The service otherwise answers repeated identical queries from a cache that lags behind.
-        {"refresh", "force_blocking"},
-    };
-    // The replace handler keeps dump() from throwing, whatever bytes the settings text turned into.
-    const std::string encoded = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size()));
+QByteArray encodeVisitorCountBody(const MonitoredApp& app)
+{
+    return encodeBody(app, visitorCountQueryText(!hostFilterValue(app.hostFilter).isEmpty()),
+        QStringLiteral("TidewickLiveVisitors-"));
 }
 
 std::optional<QUrl> liveEventsURL(PostHogHost host, const QString& trimmedProjectId)

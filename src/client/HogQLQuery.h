@@ -15,14 +15,23 @@
 
 namespace tidewick {
 
+/// The most rows the live-events query asks for; an answer this long may not hold every visitor.
+inline constexpr int liveEventsRowLimit = 25;
+
 /// The HogQL text of the live-events query, with the "{host}" placeholder line when `withHostFilter` is set.
 QString liveEventsQueryText(bool withHostFilter);
+
+/// The HogQL text that counts the distinct visitors in the live-events query's window and filters.
+QString visitorCountQueryText(bool withHostFilter);
 
 /// The host filter as sent: trimmed of white space and line breaks, with every single quote removed.
 QString hostFilterValue(const QString& rawFilter);
 
 /// The compact JSON body of the live-events query for `app`: "query" {"kind", "query", "values"?}, "name", "refresh".
 QByteArray encodeLiveEventsBody(const MonitoredApp& app);
+
+/// The same body for the visitor count of `app`, named "TidewickLiveVisitors-" and the island id.
+QByteArray encodeVisitorCountBody(const MonitoredApp& app);
 
 /// "https://<host>/api/projects/<id>/query/" with the id as one percent-encoded segment; no value when
 /// the id cannot be one segment (empty, "." or "..").

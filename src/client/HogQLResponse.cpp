@@ -124,6 +124,21 @@ Result<Rows, QString> decodeHogQLResults(const QByteArray& body)
     return Result<Rows, QString>::success(std::move(rows));
 }
 
+Result<std::int64_t, QString> decodeVisitorCount(const QByteArray& body)
+{
+    const auto rows = decodeHogQLResults(body);
+    if (!rows)
+        return Result<std::int64_t, QString>::failure(rows.error());
+    if (rows.value().isEmpty() || rows.value().first().isEmpty())
+        return Result<std::int64_t, QString>::failure(QStringLiteral("The count answer has no rows."));
+    const std::optional<QString> text = rows.value().first().first().stringValue();
+    bool ok = false;
+    const qint64 count = text ? text->toLongLong(&ok) : 0;
+    if (!ok || count < 0)
+        return Result<std::int64_t, QString>::failure(QStringLiteral("The count answer holds no whole number."));
+    return Result<std::int64_t, QString>::success(count);
+}
+
 std::optional<PostHogEvent> eventFromRow(const QList<HogQLCell>& row, const MonitoredApp& app,
     const QString& trimmedProjectId, const QSet<QString>& ignoredEvents, TimePoint now)
 {

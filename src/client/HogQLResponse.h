@@ -25,6 +25,9 @@ namespace tidewick {
 /// ("results" missing or not rows of cells, "columns" present but not null or strings, not JSON at all).
 Result<QList<QList<HogQLCell>>, QString> decodeHogQLResults(const QByteArray& body);
 
+/// The number in the first cell of the first row of a count answer, or why there is none.
+Result<std::int64_t, QString> decodeVisitorCount(const QByteArray& body);
+
 /// The event of one result row (cells in the query's column order), or no value when the row is
 /// shorter than four cells, lacks one of uuid/event/timestamp/distinct id (an id longer than 200
 /// characters or with control characters counts as none), or names an ignored event; an unreadable or

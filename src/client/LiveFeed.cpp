@@ -66,17 +66,6 @@ QList<PostHogEvent> LiveFeed::activeEvents(TimePoint now) const
     return active;
 }
 
-int LiveFeed::activeVisitorCount(TimePoint now) const
-{
-    // The same window as activeEvents(), without copying the events.
-    const TimePoint cutoff = now - secondsToDuration(activityWindowSeconds);
-    QSet<QString> visitors;
-    for (const PostHogEvent& event : m_events)
-        if (event.timestamp >= cutoff)
-            visitors.insert(event.distinctId);
-    return static_cast<int>(visitors.size());
-}
-
 void LiveFeed::recordSeen(const QString& id)
 {
     m_seenEventIDs.insert(id);

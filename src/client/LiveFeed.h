@@ -1,7 +1,7 @@
 #pragma once
 
-// The live list: the newest events delivered by the service, without repeats, and the visitors among
-// them who were active in the last five minutes.
+// The live list: the newest events delivered by the service, without repeats, and those of them that
+// happened in the last five minutes.
 
 #include "client/ObservableModel.h"
 #include "core/PostHogEvent.h"
@@ -44,8 +44,6 @@ public:
 
     /// The events at most five minutes older than `now`, in list order.
     QList<PostHogEvent> activeEvents(TimePoint now) const;
-    /// The distinct visitors among activeEvents(now).
-    int activeVisitorCount(TimePoint now) const;
 
 Q_SIGNALS:
     void eventsChanged();

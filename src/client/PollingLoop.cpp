@@ -75,7 +75,7 @@ void PollingLoop::runPoll(const TaskHandle& task, std::function<void()> done)
         if (result.ok()) {
             assign(m_consecutiveRateLimits, 0, &PollingLoop::consecutiveRateLimitsChanged);
             assign(m_rateLimitedUntil, std::optional<TimePoint>(), &PollingLoop::rateLimitedUntilChanged);
-            setConnectionStatus(ConnectionStatus::connected(m_clock->now()));
+            setConnectionStatus(m_work.connectedStatus());
             m_work.ingest(result.value());
         } else {
             handlePollFailure(result.error());

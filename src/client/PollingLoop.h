@@ -41,6 +41,8 @@ public:
         std::function<void(const QList<PostHogEvent>&)> ingest;
         /// The visitors active now, which shorten the interval.
         std::function<int()> activeUserCount;
+        /// The status of a successful poll that ended now (how many islands failed included).
+        std::function<ConnectionStatus()> connectedStatus;
     };
 
     static constexpr double sleepingRecheckSeconds = 15.0;

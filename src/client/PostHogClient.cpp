@@ -10,8 +10,9 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
     : QObject(parent)
     , m_settings(settings)
     , m_clock(clock)
-    , m_presence(&m_feed, clock, scheduler)
-    , m_fetcher(settings, session, clock)
+    , m_presence(
+          &m_feed, [this] { return m_ledger.recount(m_clock->now(), m_feed.events()); }, scheduler)
+    , m_fetcher(settings, session, clock, &m_ledger)
     , m_discovery(settings, session)
     , m_loop(settings, clock, scheduler, sleepWake,
           PollingLoop::Work {
@@ -20,6 +21,7 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
               },
               [this](const QList<PostHogEvent>& events) { ingest(events, false); },
               [this] { return m_presence.activeUserCount(); },
+              [this] { return connectedStatus(); },
           })
 {
     connect(&m_loop, &PollingLoop::connectionStatusChanged, this, &PostHogClient::connectionStatusChanged);
@@ -30,6 +32,8 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
     connect(&m_feed, &LiveFeed::seenEventIDsChanged, this, &PostHogClient::seenEventIDsChanged);
     connect(&m_feed, &LiveFeed::seenOrderChanged, this, &PostHogClient::seenOrderChanged);
     connect(&m_feed, &LiveFeed::pulseTokenChanged, this, &PostHogClient::pulseTokenChanged);
+    connect(&m_ledger, &IslandLedger::islandCountsChanged, this, &PostHogClient::islandVisitorCountsChanged);
+    connect(&m_ledger, &IslandLedger::healthChanged, this, &PostHogClient::islandHealthChanged);
     connect(&m_presence, &PresenceMachine::notchStateChanged, this, &PostHogClient::notchStateChanged);
     connect(&m_presence, &PresenceMachine::activeUserCountChanged, this, &PostHogClient::activeUserCountChanged);
     connect(&m_presence, &PresenceMachine::isPreviewPinnedChanged, this, &PostHogClient::isPreviewPinnedChanged);
@@ -89,6 +93,7 @@ void PostHogClient::ingest(const QList<PostHogEvent>& fetchedEvents, bool isSimu
         m_feed.dropSimulated();
     m_presence.recomputeActiveUsers();
     const int previousCount = m_presence.activeUserCount();
+    m_ledger.commitAnswers();
     const qsizetype freshCount = m_feed.merge(fetchedEvents);
     m_presence.handleIngest(previousCount, freshCount, isSimulated);
 }
@@ -115,6 +120,12 @@ std::optional<PostHogEvent> PostHogClient::latestEvent() const
     return std::nullopt;
 }
 
+ConnectionStatus PostHogClient::connectedStatus() const
+{
+    return ConnectionStatus::connected(
+        m_clock->now(), m_ledger.failingCount(), static_cast<int>(m_ledger.health().size()));
+}
+
 TaskHandle PostHogClient::discoverProjects(std::function<void(ProjectsResult)> done)
 {
     return m_discovery.discoverProjects(std::move(done));
@@ -137,7 +148,7 @@ TaskHandle PostHogClient::testConnection(std::function<void(ConnectionTestOutcom
 
     m_fetcher.fetchAllEnabledApps(task, [this, appCount, deliver](EventsResult result) {
         if (result.ok()) {
-            m_loop.setConnectionStatus(ConnectionStatus::connected(m_clock->now()));
+            m_loop.setConnectionStatus(connectedStatus());
             const int eventCount = static_cast<int>(result.value().size());
             ingest(result.value(), false);
             deliver(ConnectionTestOutcome::success(ConnectionTestResult {appCount, eventCount}));

@@ -8,6 +8,8 @@
 
 #include "client/ConnectionTestResult.h"
 #include "client/EventsFetcher.h"
+#include "client/IslandHealth.h"
+#include "client/IslandLedger.h"
 #include "client/LiveFeed.h"
 #include "client/PollingLoop.h"
 #include "client/PostHogClientError.h"
@@ -19,6 +21,7 @@
 #include "core/Result.h"
 #include "core/TimePoint.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -49,6 +52,8 @@ class PostHogClient : public QObject
     Q_PROPERTY(int pulseToken READ pulseToken NOTIFY pulseTokenChanged)
     Q_PROPERTY(tidewick::NotchState notchState READ notchState NOTIFY notchStateChanged)
     Q_PROPERTY(int activeUserCount READ activeUserCount NOTIFY activeUserCountChanged)
+    Q_PROPERTY(QHash<QString, int> islandVisitorCounts READ islandVisitorCounts NOTIFY islandVisitorCountsChanged)
+    Q_PROPERTY(QHash<QString, tidewick::IslandHealth> islandHealth READ islandHealth NOTIFY islandHealthChanged)
     Q_PROPERTY(bool isPreviewPinned READ isPreviewPinned NOTIFY isPreviewPinnedChanged)
     Q_PROPERTY(bool isArrivalAttentionActive READ isArrivalAttentionActive NOTIFY isArrivalAttentionActiveChanged)
     Q_PROPERTY(bool isPointerInsideNotch READ isPointerInsideNotch WRITE setPointerInsideNotch NOTIFY
@@ -116,8 +121,13 @@ public:
 
     /// The presentation state of the panel; changed only through setNotchState().
     NotchState notchState() const { return m_presence.notchState(); }
-    /// Distinct visitors among the active events.
+    /// The visitors active in the last five minutes on the enabled islands, as the service counts them.
     int activeUserCount() const { return m_presence.activeUserCount(); }
+    /// The same per island id (islands without anyone active are left out); the figures on the stage
+    /// come from the events, so an island's count may be larger than its figures.
+    QHash<QString, int> islandVisitorCounts() const { return m_ledger.islandCounts(); }
+    /// How each enabled island's last poll went, by island id.
+    QHash<QString, IslandHealth> islandHealth() const { return m_ledger.health(); }
     /// Whether an explicit command expanded the panel, so it does not collapse on its own.
     bool isPreviewPinned() const { return m_presence.isPreviewPinned(); }
     /// Whether the arrival cue is showing.
@@ -170,14 +180,20 @@ Q_SIGNALS:
     void pulseTokenChanged();
     void notchStateChanged();
     void activeUserCountChanged();
+    void islandVisitorCountsChanged();
+    void islandHealthChanged();
     void isPreviewPinnedChanged();
     void isArrivalAttentionActiveChanged();
     void isPointerInsideNotchChanged();
 
 private:
+    /// The status of a poll that succeeded now, with the islands that failed in it.
+    ConnectionStatus connectedStatus() const;
+
     SettingsStore* m_settings;
     Clock* m_clock;
     LiveFeed m_feed;
+    IslandLedger m_ledger;
     PresenceMachine m_presence;
     EventsFetcher m_fetcher;
     ProjectDiscovery m_discovery;

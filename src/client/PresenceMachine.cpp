@@ -1,17 +1,17 @@
 #include "client/PresenceMachine.h"
 
 #include "client/LiveFeed.h"
-#include "platform/Clock.h"
 #include "platform/Scheduler.h"
 
 #include <QPointer>
 
 namespace tidewick {
 
-PresenceMachine::PresenceMachine(const LiveFeed* feed, Clock* clock, Scheduler* scheduler, QObject* parent)
+PresenceMachine::PresenceMachine(
+    const LiveFeed* feed, std::function<int()> countVisitors, Scheduler* scheduler, QObject* parent)
     : ObservableModel(parent)
     , m_feed(feed)
-    , m_clock(clock)
+    , m_countVisitors(std::move(countVisitors))
     , m_scheduler(scheduler)
     , m_logger(QStringLiteral("PostHogClient"))
 { }
@@ -23,7 +23,7 @@ PresenceMachine::~PresenceMachine()
 
 void PresenceMachine::recomputeActiveUsers()
 {
-    assign(m_activeUserCount, m_feed->activeVisitorCount(m_clock->now()), &PresenceMachine::activeUserCountChanged);
+    assign(m_activeUserCount, m_countVisitors(), &PresenceMachine::activeUserCountChanged);
 }
 
 void PresenceMachine::setNotchState(NotchState state)

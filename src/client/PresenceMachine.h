@@ -10,9 +10,10 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace tidewick {
 
-class Clock;
 class LiveFeed;
 class Scheduler;
 
@@ -26,8 +27,10 @@ public:
     static constexpr double arrivalCueSeconds = 6.0;
     static constexpr double presenceRecheckSeconds = 15.0;
 
-    /// Counts the visitors of `feed`; all references must outlive the machine.
-    PresenceMachine(const LiveFeed* feed, Clock* clock, Scheduler* scheduler, QObject* parent = nullptr);
+    /// Reads `feed` and counts the active visitors with `countVisitors`; the references must outlive
+    /// the machine.
+    PresenceMachine(
+        const LiveFeed* feed, std::function<int()> countVisitors, Scheduler* scheduler, QObject* parent = nullptr);
     /// Cancels the timers, so none of them fires for a machine that is gone.
     ~PresenceMachine() override;
 
@@ -39,7 +42,7 @@ public:
 
     /// Every assignment, changed or not, runs the hover rules.
     void setPointerInsideNotch(bool inside);
-    /// Brings activeUserCount up to date with the feed and the time.
+    /// Brings activeUserCount up to date with the visitors active now.
     void recomputeActiveUsers();
     /// The only way the panel state changes.
     void setNotchState(NotchState state);
@@ -75,7 +78,7 @@ private:
     void settleAfterCollapse();
 
     const LiveFeed* m_feed;
-    Clock* m_clock;
+    std::function<int()> m_countVisitors;
     Scheduler* m_scheduler;
     Logger m_logger;
 

@@ -38,10 +38,15 @@ const char* kindName(ConnectionStatus::Kind kind)
 
 } // namespace
 
-ConnectionStatus ConnectionStatus::connected(TimePoint lastUpdated)
+ConnectionStatus ConnectionStatus::connected(TimePoint lastUpdated, int failingIslands, int islandCount)
 {
     ConnectionStatus status(Kind::connected);
     status.m_lastUpdated = lastUpdated;
+    // Only a failure is worth carrying: a healthy poll reads the same whatever the island count.
+    if (failingIslands > 0) {
+        status.m_failingIslands = failingIslands;
+        status.m_islandCount = islandCount;
+    }
     return status;
 }
 
@@ -82,8 +87,12 @@ ConnectionStatus ConnectionStatus::simulated()
 QString ConnectionStatus::menuTitle() const
 {
     switch (m_kind) {
-    case Kind::connected:
-        return QStringLiteral("Connected \u00B7 ") + timeOfDay(m_lastUpdated);
+    case Kind::connected: {
+        QString title = QStringLiteral("Connected \u00B7 ") + timeOfDay(m_lastUpdated);
+        if (m_failingIslands > 0)
+            title += QStringLiteral(" \u00B7 %1 of %2 islands failing").arg(m_failingIslands).arg(m_islandCount);
+        return title;
+    }
     case Kind::rateLimited:
         return QStringLiteral("Rate Limited \u00B7 retrying ") + timeOfDay(m_retryAt);
     case Kind::error:
@@ -107,6 +116,8 @@ QDebug operator<<(QDebug debug, const ConnectionStatus& status)
     switch (status.kind()) {
     case ConnectionStatus::Kind::connected:
         debug << ", " << isoTextWithMicroseconds(status.lastUpdated());
+        if (status.failingIslands() > 0)
+            debug << ", " << status.failingIslands() << " of " << status.islandCount() << " failing";
         break;
     case ConnectionStatus::Kind::rateLimited:
         debug << ", " << isoTextWithMicroseconds(status.retryAt());

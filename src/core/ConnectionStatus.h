@@ -29,8 +29,8 @@ public:
     /// A default status is `unconfigured`, the state before any settings are known.
     ConnectionStatus() = default;
 
-    /// The last poll succeeded at `lastUpdated`.
-    static ConnectionStatus connected(TimePoint lastUpdated);
+    /// The last poll succeeded at `lastUpdated`, with `failingIslands` of `islandCount` islands failing.
+    static ConnectionStatus connected(TimePoint lastUpdated, int failingIslands = 0, int islandCount = 0);
     /// The service refused with HTTP 429; polling resumes at `retryAt`.
     static ConnectionStatus rateLimited(TimePoint retryAt);
     /// The last poll failed with `message`.
@@ -52,6 +52,10 @@ public:
     TimePoint retryAt() const { return m_retryAt; }
     /// The failure message; empty unless the kind is `error`.
     QString message() const { return m_message; }
+    /// Islands whose last poll failed while others answered; 0 unless the kind is `connected`.
+    int failingIslands() const { return m_failingIslands; }
+    /// The islands of that poll; 0 unless the kind is `connected`.
+    int islandCount() const { return m_islandCount; }
 
     /// The text of the first, disabled item of the menu bar menu, with times in the user's locale and zone.
     QString menuTitle() const;
@@ -67,6 +71,8 @@ private:
     TimePoint m_lastUpdated;
     TimePoint m_retryAt;
     QString m_message;
+    int m_failingIslands = 0;
+    int m_islandCount = 0;
 };
 
 /// Writes the kind and its payload, for readable debug output.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <set>
 
 namespace tidewick::sim {
 
@@ -219,6 +220,9 @@ nlohmann::json valueOf(const HogQLSelect::Field& field, const SimEvent& event, c
             return nullptr;
         return propertyText(*node);
     }
+    case Kind::distinctCount:
+        // Computed over the matching rows as a whole, never per event.
+        return nullptr;
     }
     return nullptr;
 }
@@ -305,11 +309,22 @@ public:
         if (!expectWord("SELECT"))
             return failure();
         do {
+            if (isDistinctCountAhead()) {
+                auto counted = parseDistinctCount();
+                if (!counted)
+                    return failure();
+                query.m_distinctOf = counted->first;
+                query.m_columns.push_back(counted->second);
+                continue;
+            }
             auto field = parseField();
             if (!field)
                 return failure();
             query.m_columns.push_back(*field);
         } while (takeSymbol(","));
+        if (query.m_distinctOf && query.m_columns.size() > 1)
+            return Result<HogQLSelect, std::string>::failure(
+                "Unsupported query: a count next to plain columns needs GROUP BY, which does not run here.");
 
         if (!expectWord("FROM"))
             return failure();
@@ -413,6 +428,29 @@ private:
     }
 
     Result<HogQLSelect, std::string> failure() const { return Result<HogQLSelect, std::string>::failure(m_error); }
+
+    bool isDistinctCountAhead() const
+    {
+        return (peekWord("count") || peekWord("uniq")) && peek(1).kind == Token::Kind::symbol && peek(1).text == "(";
+    }
+
+    /// count(DISTINCT field) or uniq(field): the counted field and the result column.
+    std::optional<std::pair<Field, Field>> parseDistinctCount()
+    {
+        const bool isUniq = peekWord("uniq");
+        ++m_position;
+        if (!expectSymbol("("))
+            return std::nullopt;
+        if (!isUniq && !expectWord("DISTINCT"))
+            return std::nullopt;
+        auto counted = parseField();
+        if (!counted || !expectSymbol(")"))
+            return std::nullopt;
+        Field column;
+        column.kind = FieldKind::distinctCount;
+        column.text = isUniq ? "uniq(" + counted->text + ")" : "count(DISTINCT " + counted->text + ")";
+        return std::pair {*counted, column};
+    }
 
     std::optional<Field> parseField()
     {
@@ -666,6 +704,16 @@ Result<HogQLSelect::Answer, std::string> HogQLSelect::run(const EventStore& stor
 
     Answer answer;
     answer.limit = m_limit;
+    if (m_distinctOf) {
+        std::set<std::string> distinct;
+        for (const auto& event : rows)
+            distinct.insert(valueOf(*m_distinctOf, event, zone).dump());
+        answer.columns.push_back(m_columns.front().text);
+        answer.types.push_back({m_columns.front().text, "UInt64"});
+        answer.results.push_back(nlohmann::json::array({static_cast<std::int64_t>(distinct.size())}));
+        print(answer, operands, projectId);
+        return Result<Answer, std::string>::success(std::move(answer));
+    }
     answer.hasMore = static_cast<std::int64_t>(rows.size()) > m_limit;
     if (answer.hasMore)
         rows.resize(static_cast<std::size_t>(m_limit));

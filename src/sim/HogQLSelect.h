@@ -1,6 +1,7 @@
 #pragma once
 
-// The part of HogQL the stand-in runs: SELECT of event columns and properties FROM events, a WHERE of
+// The part of HogQL the stand-in runs: SELECT of event columns and properties, or one distinct count
+// (count(DISTINCT column) or uniq(column)), FROM events, a WHERE of
 // AND-ed conditions (a time window against now(), comparisons with literals or {placeholders},
 // coalesce/ifNull defaults), ORDER BY one column and LIMIT. Anything else is refused with the kind of
 // message the service gives, so a client that changes its query learns so at once.
@@ -31,6 +32,8 @@ public:
         personId,
         properties,
         property,
+        /// count(DISTINCT …) or uniq(…) of `distinctOf`, the only column of its query.
+        distinctCount,
     };
 
     struct Field
@@ -95,6 +98,9 @@ public:
     /// The LIMIT in force (the default when the query gives none).
     std::int64_t limit() const { return m_limit; }
 
+    /// The column whose distinct values a count query counts, if this is one.
+    std::optional<Field> distinctOf() const { return m_distinctOf; }
+
 private:
     class Parser;
 
@@ -107,6 +113,7 @@ private:
     std::optional<Field> m_orderBy;
     bool m_descending = false;
     std::int64_t m_limit = defaultLimit;
+    std::optional<Field> m_distinctOf;
 };
 
 } // namespace tidewick::sim

@@ -112,7 +112,7 @@ TEST_F(ConnectionTest, CountsIslandsAndEventsAndIngestsThem)
     const auto result = testConnection(m_client);
     ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
     EXPECT_EQ(result.value(), (ConnectionTestResult {2, 2}));
-    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::connected(m_clock.now()));
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::connected(m_clock.now(), 1, 2));
     EXPECT_EQ(m_client.events().size(), 2);
 
     // Counted before the ingest drops what it already knows.

@@ -187,36 +187,6 @@ TEST_F(Fetch, CellsOfEveryTypeKeepTheReadableRows)
     EXPECT_EQ(result.value().at(4).timestamp, m_clock.now()) << "an unreadable timestamp becomes the mapping time";
 }
 
-TEST_F(Fetch, OneIslandsEventsHideAnotherIslandsFailure)
-{
-    watchBoth();
-    m_sim.setStickyFault(sim::SimFault::serviceError(500), shopProject);
-    for (double ago : {30.0, 1.0, 10.0})
-        addSimEvent(blogProject, "reader-" + std::to_string(ago), ago);
-    LogCapture log;
-
-    pollAndWait();
-
-    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::connected(m_clock.now()));
-    EXPECT_EQ(m_client.events().size(), 3);
-    EXPECT_GT(m_client.events().at(0).timestamp, m_client.events().at(1).timestamp);
-    EXPECT_GT(m_client.events().at(1).timestamp, m_client.events().at(2).timestamp);
-    EXPECT_TRUE(log.messages(QtCriticalMsg).isEmpty()) << log.all().toStdString();
-}
-
-TEST_F(Fetch, AnEmptySuccessDoesNotHideAnotherIslandsFailure)
-{
-    watchBoth();
-    m_sim.setStickyFault(sim::SimFault::serviceError(500), shopProject);
-    LogCapture log;
-
-    pollAndWait();
-
-    const QString description = serviceError(500).description();
-    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(description));
-    EXPECT_EQ(log.messages(QtCriticalMsg), QStringList {QStringLiteral("PostHog poll failed: ") + description});
-}
-
 TEST_F(Fetch, ATimedOutPollIsAnOrdinaryFailure)
 {
     watchShopOnly();

@@ -36,6 +36,10 @@ TEST(HogQLSelect, RefusesWhatItCannotRunWithThePlaceOfTheFault)
             "Syntax error at line 5, column 7: unexpected character '?'"},
         {"SELECT uuid FROM events ORDER BY timestamp DESC LIMIT 25 LIMIT 5",
             "Syntax error at line 1, column 58: unexpected 'LIMIT'"},
+        {"SELECT uuid, count(DISTINCT distinct_id) FROM events",
+            "Unsupported query: a count next to plain columns needs GROUP BY, which does not run here."},
+        {"SELECT count(distinct_id) FROM events",
+            "Syntax error at line 1, column 14: expected DISTINCT, found 'distinct_id'"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -68,6 +72,37 @@ TEST(HogQLSelect, RunsLiteralFiltersAscendingOrderAndTheDefaultLimit)
     EXPECT_EQ(answer.value().results[29], nlohmann::json::array({"u117", "117"}));
     EXPECT_EQ(answer.value().limit, HogQLSelect::defaultLimit);
     EXPECT_FALSE(answer.value().hasMore);
+}
+
+TEST(HogQLSelect, CountsDistinctValuesOverEveryMatchingRowWhateverTheLimit)
+{
+    EventStore store;
+    for (int i = 0; i < 200; ++i) {
+        SimEvent event;
+        event.projectId = 7;
+        event.uuid = "u" + std::to_string(i);
+        event.event = "$pageview";
+        event.distinctId = "visitor-" + std::to_string(i % 40);
+        event.timestamp = kNow - seconds(1 + i);
+        event.properties = {{"$host", i % 8 == 0 ? "blog.example.com" : "shop.example.com"}};
+        store.add(event);
+    }
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"SELECT count(DISTINCT distinct_id) FROM events WHERE timestamp > now() - INTERVAL 5 MINUTE LIMIT 25", 40},
+        {"SELECT uniq(distinct_id) FROM events WHERE timestamp > now() - INTERVAL 5 MINUTE", 40},
+        {"SELECT count(DISTINCT distinct_id) FROM events WHERE timestamp > now() - INTERVAL 1 MINUTE", 40},
+        {"SELECT count(DISTINCT distinct_id) FROM events WHERE properties.$host = 'blog.example.com'", 5},
+        {"SELECT count(DISTINCT event) FROM events", 1},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const auto parsed = HogQLSelect::parse(text);
+        ASSERT_TRUE(parsed) << parsed.error();
+        const auto answer = parsed.value().run(store, 7, nullptr, kNow, SimTimeZone("UTC"));
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(answer.value().results, nlohmann::json::array({nlohmann::json::array({expected})}));
+        EXPECT_EQ(answer.value().types[0][1], "UInt64");
+    }
 }
 
 } // namespace
