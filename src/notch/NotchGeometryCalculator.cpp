@@ -98,4 +98,24 @@ Rect NotchGeometryCalculator::frame(NotchState state, const NotchGeometry& geome
     return Rect {x, y, width, height};
 }
 
+double NotchGeometryCalculator::shadowReach(NotchState state)
+{
+    switch (state) {
+    case NotchState::idle:
+        return 0; // invisible: nothing casts a shadow
+    case NotchState::compact:
+        return 2.5 * 12 + 3;
+    case NotchState::expanded:
+        return 2.5 * 18 + 8;
+    }
+    return 0;
+}
+
+Rect NotchGeometryCalculator::windowFrame(NotchState state, const NotchGeometry& geometry)
+{
+    const Rect panel = frame(state, geometry);
+    const double reach = shadowReach(state);
+    return Rect {panel.x - reach, panel.y - reach, panel.width + 2 * reach, panel.height + reach};
+}
+
 } // namespace tidewick

@@ -39,6 +39,16 @@ public:
 
     /// The panel's frame for `state`, centred on the screen and hanging from topEdge().
     static Rect frame(NotchState state, const NotchGeometry& geometry);
+
+    /// How far the container's shadow reaches past the frame left, right and below in `state`: two and a
+    /// half blur radii past its offset (18 and 8 when expanded, the arrival glow's 12 and 3 when compact),
+    /// where a Gaussian's tail is below a 255th of the shadow's colour.
+    static double shadowReach(NotchState state);
+
+    /// The panel window's frame for `state`: frame() grown by shadowReach() left, right and below, so the
+    /// shadow fades out inside the window instead of being cut at its edge. Only the container takes the
+    /// pointer; the rest lets clicks through.
+    static Rect windowFrame(NotchState state, const NotchGeometry& geometry);
 };
 
 } // namespace tidewick

@@ -61,7 +61,7 @@ void NotchWindowController::setupPanel()
 {
     measureScreen();
     m_panel = std::make_unique<NotchPanel>(m_screens);
-    m_panel->setFrame(NotchGeometryCalculator::frame(NotchState::idle, m_windowModel->geometry()));
+    m_panel->setFrame(NotchGeometryCalculator::windowFrame(NotchState::idle, m_windowModel->geometry()));
     if (!FloatingPanel::canBeTransparent())
         m_logger.info(QStringLiteral("No compositing manager is running: the notch panel's rounded corners cannot be "
                                      "transparent and show black."));
@@ -93,7 +93,7 @@ void NotchWindowController::applyPanelLayout(NotchState state)
         return;
     m_shrinkTask.cancel();
     measureScreen();
-    const Rect target = NotchGeometryCalculator::frame(state, m_windowModel->geometry());
+    const Rect target = NotchGeometryCalculator::windowFrame(state, m_windowModel->geometry());
 
     switch (state) {
     case NotchState::expanded:

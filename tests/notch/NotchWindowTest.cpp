@@ -56,9 +56,10 @@ namespace {
 
 // The test display is 1512 × 982 with nothing reserved at the top, so the panel hangs 6 points below
 // the top edge: y-up 976.
+// The panel's frames grown by the shadow's reach (33 compact, 53 expanded) left, right and below.
 const Rect idleFrame {672, 942, 168, 34};
-const Rect compactFrame {540, 934, 432, 42};
-const Rect expandedFrame {551, 596, 410, 380};
+const Rect compactFrame {507, 901, 498, 75};
+const Rect expandedFrame {498, 543, 516, 433};
 
 constexpr int ioTimeoutMs = 5000;
 
@@ -413,7 +414,7 @@ TEST_F(NotchWindowTest, AScreenChangeReMeasuresAndReLaysOutTheCurrentState)
 
     EXPECT_EQ(geometryChanged.count(), 1);
     EXPECT_TRUE(m_controller.windowModel()->geometry().hasHardwareNotch);
-    EXPECT_EQ(panel()->frame(), (Rect {541, 602, 430, 380})) << "hugging the notch of the built-in display";
+    EXPECT_EQ(panel()->frame(), (Rect {488, 549, 536, 433})) << "hugging the notch of the built-in display";
     EXPECT_TRUE(m_controller.hasDismissMonitors());
     EXPECT_TRUE(
         log.messages(QtDebugMsg)
@@ -424,7 +425,7 @@ TEST_F(NotchWindowTest, AScreenChangeReMeasuresAndReLaysOutTheCurrentState)
     m_client.setNotchState(NotchState::compact);
     m_scheduler.advanceBy(1);
     m_screens.replaceAndAnnounce({external});
-    EXPECT_EQ(panel()->frame(), (Rect {2256, 1032, 432, 42}));
+    EXPECT_EQ(panel()->frame(), (Rect {2223, 999, 498, 75}));
     EXPECT_TRUE(
         log.messages(QtDebugMsg)
             .contains(QStringLiteral("Updated notch geometry: hasNotch=false width=168.000000 height=34.000000")));

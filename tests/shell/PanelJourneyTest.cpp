@@ -23,6 +23,9 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -109,6 +112,7 @@ enum class Action
     expectTrayIcon, // the program's icon registered with that watcher
     expectToolTip, // a tooltip reading `item` shows
     expectSettingsShown, // the settings window is on screen
+    expectShadowFades, // over the white window below, the panel's shadow shows and fades out inside its window
 };
 
 struct Step
@@ -321,6 +325,7 @@ protected:
     {
         m_below = std::make_unique<Recorder>(nullptr, Qt::FramelessWindowHint);
         m_below->setGeometry(300, 0, 900, 500);
+        m_below->setStyleSheet(QStringLiteral("background: white"));
         m_below->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_below.get()));
         // Mapping a managed window stacks it on top; every layout raises the panel again.
@@ -415,6 +420,23 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->settingsWindow() != nullptr; }, kIoTimeoutMs));
             EXPECT_TRUE(QTest::qWaitForWindowExposed(m_delegate->settingsWindow()));
             return;
+        case Action::expectShadowFades: {
+            ASSERT_TRUE(m_below);
+            const QRect window = panel()->geometry();
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const auto darkness = [&](int x, int y) { return 255 - qGray(screen.pixel(x, y)); };
+            // Just under the container's bottom the shadow is plain to see; at the window's edges nothing is.
+            const QRectF container = static_cast<NotchView*>(panel()->contentWidget())->containerRect();
+            const int underContainer = window.top() + static_cast<int>(container.bottom()) + 6;
+            EXPECT_GT(darkness(window.center().x(), underContainer), 20);
+            for (int x = window.left(); x <= window.right(); x += 4)
+                EXPECT_LE(darkness(x, window.bottom()), 2) << "bottom edge at x " << x;
+            for (int y = window.top(); y <= window.bottom(); y += 4) {
+                EXPECT_LE(darkness(window.left(), y), 2) << "left edge at y " << y;
+                EXPECT_LE(darkness(window.right(), y), 2) << "right edge at y " << y;
+            }
+            return;
+        }
         case Action::expectChecked:
             EXPECT_EQ(m_delegate->previewMenuItem()->isChecked(), step.count == 1);
             return;
@@ -482,6 +504,8 @@ const Journey kJourneys[] = {
             expect(NotchState::compact)}},
     {"TheHideButtonShowsItsTip", Tray::none, false,
         {arrive(), click(Place::bar), pointAt(Place::hideButton), expectToolTip("Hide notch panel")}},
+    {"TheShadowFadesOutInsideTheWindow", Tray::none, true,
+        {arrive(), click(Place::bar), advance(1), simply(Action::expectShadowFades)}},
     {"TheRightClickMenuOpensSettings", Tray::none, false,
         {arrive(), rightClick(Place::bar), choose("Settings\u2026"), simply(Action::expectSettingsShown),
             expect(NotchState::compact)}},
