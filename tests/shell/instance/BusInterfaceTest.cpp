@@ -1,0 +1,164 @@
+// The program's bus object as a status bar or a script sees it: published on a private bus, read and
+// watched from a second connection while the live count changes. The client's timing runs on the
+// manual scheduler; waiting here is for bus answers only.
+
+#include "client/PostHogClient.h"
+#include "core/PostHogEvent.h"
+#include "platform/HttpSession.h"
+#include "platform/ManualClock.h"
+#include "platform/ManualScheduler.h"
+#include "platform/MemoryPreferenceDomain.h"
+#include "platform/MemorySecretBackend.h"
+#include "platform/QtScreenProvider.h"
+#include "shell/AppDelegate.h"
+#include "shell/instance/BusInterface.h"
+
+#include "PrivateBus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tidewick;
+using namespace tidewick::test;
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+
+// Records the object's signals as they arrive on the watching connection.
+class SignalRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QVariantMap> changes;
+    QList<int> arrivals;
+
+public Q_SLOTS:
+    void propertiesChanged(const QString&, const QVariantMap& changed, const QStringList&) { changes.append(changed); }
+    void arrived(int liveCount) { arrivals.append(liveCount); }
+};
+
+class BusInterfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_bus.start(&error)) << error.toStdString();
+        m_server = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("bus-interface-server"));
+        m_watcher = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("bus-interface-watcher"));
+        ASSERT_TRUE(m_server.isConnected() && m_watcher.isConnected());
+
+        AppServices services;
+        services.preferences = std::make_shared<MemoryPreferenceDomain>();
+        services.secrets = std::make_shared<MemorySecretBackend>();
+        services.session = &m_session;
+        services.clock = &m_clock;
+        services.scheduler = &m_scheduler;
+        services.screens = &m_screens;
+        m_delegate = std::make_unique<AppDelegate>(services);
+        m_delegate->applicationDidFinishLaunching();
+        m_interface = std::make_unique<BusInterface>(m_delegate.get());
+        ASSERT_TRUE(m_server.registerService(QString::fromLatin1(BusInterface::serviceName)));
+        ASSERT_TRUE(m_interface->publish(m_server));
+
+        const QString path = QString::fromLatin1(BusInterface::objectPath);
+        ASSERT_TRUE(m_watcher.connect(QString(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"), &m_recorder,
+            SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+        ASSERT_TRUE(m_watcher.connect(QString(), path, QString::fromLatin1(BusInterface::interfaceName),
+            QStringLiteral("Arrived"), &m_recorder, SLOT(arrived(int))));
+    }
+
+    void TearDown() override
+    {
+        m_interface.reset();
+        m_delegate.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("bus-interface-server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("bus-interface-watcher"));
+    }
+
+    // Every property, read over the bus without blocking the event loop that answers.
+    QVariantMap properties()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(BusInterface::serviceName),
+            QString::fromLatin1(BusInterface::objectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("GetAll"));
+        call << QString::fromLatin1(BusInterface::interfaceName);
+        QDBusPendingReply<QVariantMap> reply = m_watcher.asyncCall(call);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.isFinished(); }, kTimeoutMs));
+        return reply.value();
+    }
+
+    void ingestVisitor(const QString& name)
+    {
+        PostHogEvent event;
+        event.id = QStringLiteral("island:") + name;
+        event.appId = QStringLiteral("island");
+        event.eventName = QStringLiteral("$pageview");
+        event.timestamp = m_clock.now();
+        event.distinctId = name;
+        m_delegate->client()->ingest({event}, false);
+    }
+
+    PrivateBus m_bus;
+    QDBusConnection m_server {QString()};
+    QDBusConnection m_watcher {QString()};
+    HttpSession m_session;
+    ManualClock m_clock;
+    ManualScheduler m_scheduler {m_clock};
+    QtScreenProvider m_screens;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<BusInterface> m_interface;
+    SignalRecorder m_recorder;
+};
+
+TEST_F(BusInterfaceTest, CountChangesAreAnnouncedOnceWithTheArrival)
+{
+    EXPECT_EQ(properties().value(QStringLiteral("LiveCount")).toInt(), 0);
+    EXPECT_EQ(properties().value(QStringLiteral("NotchState")).toString(), QStringLiteral("idle"));
+
+    ingestVisitor(QStringLiteral("visitor-1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.arrivals.isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(m_recorder.arrivals, QList<int>({1}));
+    EXPECT_EQ(properties().value(QStringLiteral("LiveCount")).toInt(), 1);
+    EXPECT_EQ(properties().value(QStringLiteral("NotchState")).toString(), QStringLiteral("compact"));
+
+    ingestVisitor(QStringLiteral("visitor-2"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !m_recorder.changes.isEmpty()
+                && m_recorder.changes.constLast().value(QStringLiteral("LiveCount")).toInt() == 2;
+        },
+        kTimeoutMs));
+    EXPECT_EQ(m_recorder.arrivals, QList<int>({1})) << "a second visitor is no arrival";
+
+    // Each change went out once, and only the figures that changed.
+    int countAnnouncements = 0;
+    for (const QVariantMap& change : std::as_const(m_recorder.changes)) {
+        countAnnouncements += change.contains(QStringLiteral("LiveCount")) ? 1 : 0;
+        EXPECT_FALSE(change.contains(QStringLiteral("Version")));
+    }
+    EXPECT_EQ(countAnnouncements, 2);
+
+    m_delegate->client()->togglePreview();
+    const auto pinAnnounced = [&] {
+        for (const QVariantMap& change : std::as_const(m_recorder.changes))
+            if (change.value(QStringLiteral("PreviewPinned")).toBool())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(pinAnnounced, kTimeoutMs));
+    EXPECT_EQ(properties().value(QStringLiteral("NotchState")).toString(), QStringLiteral("expanded"));
+}
+
+} // namespace
+
+#include "BusInterfaceTest.moc"
