@@ -11,7 +11,8 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
     , m_settings(settings)
     , m_clock(clock)
     , m_presence(
-          &m_feed, [this] { return m_ledger.recount(m_clock->now(), m_feed.events()); }, scheduler)
+          &m_feed, [this] { return m_ledger.recount(m_clock->now(), m_feed.events()); },
+          [settings] { return settings->inactivityCooldownSeconds(); }, scheduler)
     , m_fetcher(settings, session, clock, &m_ledger)
     , m_discovery(settings, session)
     , m_loop(settings, clock, scheduler, sleepWake,

@@ -7,11 +7,12 @@
 
 namespace tidewick {
 
-PresenceMachine::PresenceMachine(
-    const LiveFeed* feed, std::function<int()> countVisitors, Scheduler* scheduler, QObject* parent)
+PresenceMachine::PresenceMachine(const LiveFeed* feed, std::function<int()> countVisitors,
+    std::function<double()> cooldownSeconds, Scheduler* scheduler, QObject* parent)
     : ObservableModel(parent)
     , m_feed(feed)
     , m_countVisitors(std::move(countVisitors))
+    , m_cooldownSeconds(std::move(cooldownSeconds))
     , m_scheduler(scheduler)
     , m_logger(QStringLiteral("PostHogClient"))
 { }
@@ -52,11 +53,28 @@ void PresenceMachine::presenceStep(const TaskHandle& loop)
         self->recomputeActiveUsers();
         if (self->m_activeUserCount == 0) {
             loop.finish();
-            self->setNotchState(NotchState::idle);
+            self->startCooldown();
             return;
         }
         self->presenceStep(loop);
     }));
+}
+
+void PresenceMachine::startCooldown()
+{
+    if (m_hideTask.isActive())
+        return;
+    const QPointer<PresenceMachine> self(this);
+    m_hideTask = m_scheduler->schedule(m_cooldownSeconds(), [self] {
+        if (!self || self->m_isPreviewPinned || self->m_isPointerInsideNotch
+            || self->m_notchState != NotchState::compact)
+            return;
+        self->recomputeActiveUsers();
+        if (self->m_activeUserCount == 0)
+            self->setNotchState(NotchState::idle);
+        else
+            self->schedulePresenceCheck();
+    });
 }
 
 void PresenceMachine::triggerArrivalAttention()
@@ -175,7 +193,11 @@ void PresenceMachine::handleIngest(int previousCount, qsizetype freshCount, bool
     recomputeActiveUsers();
     const bool watched = m_isPreviewPinned || m_isPointerInsideNotch;
     if (m_activeUserCount == 0 && !watched) {
-        setNotchState(NotchState::idle);
+        // A bar lingers for the cooldown; anything else nobody watches has no reason to stay.
+        if (m_notchState == NotchState::compact)
+            startCooldown();
+        else
+            setNotchState(NotchState::idle);
         return;
     }
     if (freshCount == 0)
@@ -200,7 +222,8 @@ void PresenceMachine::handleIngest(int previousCount, qsizetype freshCount, bool
 
 void PresenceMachine::stopTimers()
 {
-    for (TaskHandle* task : {&m_cooldownTask, &m_arrivalPeekTask, &m_hoverExpandTask, &m_hoverCollapseTask}) {
+    for (TaskHandle* task :
+        {&m_cooldownTask, &m_arrivalPeekTask, &m_hoverExpandTask, &m_hoverCollapseTask, &m_hideTask}) {
         task->cancel();
         *task = TaskHandle();
     }

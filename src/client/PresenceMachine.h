@@ -27,10 +27,11 @@ public:
     static constexpr double arrivalCueSeconds = 6.0;
     static constexpr double presenceRecheckSeconds = 15.0;
 
-    /// Reads `feed` and counts the active visitors with `countVisitors`; the references must outlive
-    /// the machine.
-    PresenceMachine(
-        const LiveFeed* feed, std::function<int()> countVisitors, Scheduler* scheduler, QObject* parent = nullptr);
+    /// Reads `feed`, counts the active visitors with `countVisitors` and waits `cooldownSeconds` (the
+    /// user's "Hide notch after") before a bar nobody is left on goes away; the references must
+    /// outlive the machine.
+    PresenceMachine(const LiveFeed* feed, std::function<int()> countVisitors, std::function<double()> cooldownSeconds,
+        Scheduler* scheduler, QObject* parent = nullptr);
     /// Cancels the timers, so none of them fires for a machine that is gone.
     ~PresenceMachine() override;
 
@@ -61,7 +62,7 @@ public:
     /// Moves the panel after the feed took a batch: `previousCount` visitors were active before it and
     /// `freshCount` of its events were new.
     void handleIngest(int previousCount, qsizetype freshCount, bool isSimulated);
-    /// Cancels the four timers without changing any state.
+    /// Cancels the timers without changing any state.
     void stopTimers();
 
 Q_SIGNALS:
@@ -76,9 +77,13 @@ private:
     void presenceStep(const TaskHandle& loop);
     /// Goes to compact (with the presence loop) when someone is active, else to idle.
     void settleAfterCollapse();
+    /// Takes a compact bar to idle once the cooldown has passed with nobody back, unless it is pinned
+    /// or hovered by then; an already running cooldown keeps its end.
+    void startCooldown();
 
     const LiveFeed* m_feed;
     std::function<int()> m_countVisitors;
+    std::function<double()> m_cooldownSeconds;
     Scheduler* m_scheduler;
     Logger m_logger;
 
@@ -91,6 +96,7 @@ private:
     TaskHandle m_arrivalPeekTask;
     TaskHandle m_hoverExpandTask;
     TaskHandle m_hoverCollapseTask;
+    TaskHandle m_hideTask;
 };
 
 } // namespace tidewick

@@ -211,7 +211,7 @@ TEST_F(Fetch, AnEventFromAClockInTheFutureGoesQuietLikeAnyOther)
     EXPECT_EQ(m_client.events().first().timestamp, m_clock.now());
     EXPECT_EQ(m_client.notchState(), NotchState::compact);
 
-    m_scheduler.advanceBy(LiveFeed::activityWindowSeconds + 16);
+    m_scheduler.advanceBy(LiveFeed::activityWindowSeconds + 16 + m_settings.inactivityCooldownSeconds());
     EXPECT_EQ(m_client.activeUserCount(), 0);
     EXPECT_EQ(m_client.notchState(), NotchState::idle) << "a future stamp kept the panel live";
 }

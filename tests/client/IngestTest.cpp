@@ -61,22 +61,30 @@ TEST_F(Ingest, NewEventsGoBeforeListedOnesOfTheSameInstant)
     EXPECT_EQ(idsOf(m_client.events()), (QStringList {newest.id, later.id, listed.id}));
 }
 
-TEST_F(Ingest, AnIngestWithoutNewEventsHidesAPanelNobodyWatches)
+TEST_F(Ingest, AnIngestWithoutNewEventsHidesABarNobodyWatchesAfterTheCooldown)
 {
     struct Case
     {
         const char* name;
         bool pin;
         bool hover;
+        double cooldown;
+        bool hoverDuringCooldown;
+        NotchState lingering;
         NotchState expected;
     };
     const std::vector<Case> cases {
-        {"neither pinned nor hovered", false, false, NotchState::idle},
-        {"pinned", true, false, NotchState::expanded},
-        {"hovered", false, true, NotchState::compact},
+        {"neither pinned nor hovered", false, false, 30, false, NotchState::compact, NotchState::idle},
+        {"the shortest cooldown", false, false, 10, false, NotchState::compact, NotchState::idle},
+        {"the longest cooldown", false, false, 300, false, NotchState::compact, NotchState::idle},
+        {"hovered while cooling down", false, false, 30, true, NotchState::compact, NotchState::expanded},
+        {"pinned", true, false, 30, false, NotchState::expanded, NotchState::expanded},
+        // The hover expands the bar on its own; the cooldown then leaves it be.
+        {"hovered", false, true, 30, false, NotchState::expanded, NotchState::expanded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_settings.setInactivityCooldownSeconds(c.cooldown);
         PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
         const PostHogEvent e = event(QStringLiteral("a"), QStringLiteral("v1"), 0);
         client.ingest({e}, false);
@@ -87,8 +95,14 @@ TEST_F(Ingest, AnIngestWithoutNewEventsHidesAPanelNobodyWatches)
         // The clock moves without running timers, so only the ingest can act.
         m_clock.advance(301);
         client.ingest({e}, false);
-        EXPECT_EQ(client.notchState(), c.expected);
+        EXPECT_EQ(client.notchState(), c.pin ? NotchState::expanded : NotchState::compact) << "the bar lingers";
         EXPECT_EQ(client.pulseToken(), 1);
+        m_scheduler.advanceBy(c.cooldown - 0.01);
+        EXPECT_EQ(client.notchState(), c.lingering);
+        if (c.hoverDuringCooldown)
+            client.setPointerInsideNotch(true);
+        m_scheduler.advanceBy(0.02 + (c.hoverDuringCooldown ? 0.2 : 0.0));
+        EXPECT_EQ(client.notchState(), c.expected);
     }
 }
 

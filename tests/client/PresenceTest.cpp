@@ -93,8 +93,8 @@ TEST_F(Presence, HoverExpandsWithoutPinningAndLeavingCollapsesAfterTheDelay)
     m_scheduler.advanceBy(0.02);
     EXPECT_EQ(m_client.notchState(), NotchState::compact);
     m_clock.advance(300);
-    m_scheduler.advanceBy(15);
-    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "the presence loop runs again";
+    m_scheduler.advanceBy(15 + 30);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "the presence loop runs again, then the cooldown";
 }
 
 TEST_F(Presence, ReenteringBeforeTheCollapseKeepsThePanelExpanded)
@@ -126,8 +126,8 @@ TEST_F(Presence, ClickExpandedPanelStaysUntilClickedAgain)
     m_client.toggleExpandedFromNotch();
     EXPECT_EQ(m_client.notchState(), NotchState::compact);
     EXPECT_FALSE(m_client.isPreviewPinned());
-    m_scheduler.advanceBy(15);
-    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "the presence loop found nobody";
+    m_scheduler.advanceBy(15 + 30);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle) << "the presence loop found nobody, the cooldown passed";
 }
 
 TEST_F(Presence, ClickOutsideCollapsesByTheVisitorCount)
@@ -139,13 +139,13 @@ TEST_F(Presence, ClickOutsideCollapsesByTheVisitorCount)
     EXPECT_EQ(m_client.notchState(), NotchState::idle);
     EXPECT_FALSE(m_client.isPreviewPinned());
 
-    // With a visitor it goes compact, and the 15-second loop hides it at the first check after the
-    // visitor's event is more than 300 seconds old.
+    // With a visitor it goes compact, and the 15-second loop finds nobody at the first check after the
+    // visitor's event is more than 300 seconds old; the bar goes the 30-second cooldown later.
     arriveOneVisitor();
     m_client.toggleExpandedFromNotch();
     m_client.collapseFromOutsideInteraction();
     EXPECT_EQ(m_client.notchState(), NotchState::compact);
-    m_scheduler.advanceBy(314);
+    m_scheduler.advanceBy(314 + 30);
     EXPECT_EQ(m_client.notchState(), NotchState::compact);
     m_scheduler.advanceBy(1);
     EXPECT_EQ(m_client.notchState(), NotchState::idle);
