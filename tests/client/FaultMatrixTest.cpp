@@ -8,6 +8,7 @@
 #include "sim/SimResponse.h"
 #include "support/HostileServer.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QTest>
@@ -88,13 +89,6 @@ qint64 residentBytes()
 }
 
 const QByteArray chunk(1024 * 1024, 'A');
-
-/// Waits for real I/O (never for behaviour timing) until `done` holds; false after ten seconds.
-template <typename Predicate>
-bool waitFor(Predicate done)
-{
-    return QTest::qWaitFor(done, 10'000);
-}
 
 class FaultMatrix : public ClientFixture, public testing::WithParamInterface<Fault>
 { };

@@ -1,25 +1,15 @@
 #include "client/SimFixture.h"
 
+#include "support/StandInOptions.h"
+
 #include <QTest>
 #include <QUrl>
 #include <QUuid>
 
 namespace tidewick::test {
 
-namespace {
-
-sim::PostHogSimulator::Options simOptions(const ManualClock& clock)
-{
-    sim::PostHogSimulator::Options options;
-    options.clock = [&clock] { return clock.now(); };
-    options.rateLimits = sim::RateLimits::off();
-    return options;
-}
-
-} // namespace
-
 SimFixture::SimFixture()
-    : m_sim(simOptions(m_clock))
+    : m_sim(standInOptions(m_clock))
 { }
 
 void SimFixture::SetUp()

@@ -6,6 +6,7 @@
 #include "client/ClientFixture.h"
 
 #include "sim/PostHogSimulator.h"
+#include "support/WaitFor.h"
 
 #include <QString>
 #include <QTest>
@@ -50,12 +51,5 @@ public:
 
     sim::PostHogSimulator m_sim;
 };
-
-/// Waits for real I/O (never for behaviour timing) until `done` holds; false after ten seconds.
-template <typename Predicate>
-bool waitFor(Predicate done)
-{
-    return QTest::qWaitFor(done, 10'000);
-}
 
 } // namespace tidewick::test

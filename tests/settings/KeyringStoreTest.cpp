@@ -9,6 +9,7 @@
 #include "platform/MemoryPreferenceDomain.h"
 #include "settings/KeychainQueue.h"
 #include "platform/linux/SecretServiceFixture.h"
+#include "support/WaitFor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -22,18 +23,12 @@
 
 using namespace tidewick;
 using test::SecretServiceFixture;
+using test::waitFor;
 
 namespace {
 
 const QString kAccount = QStringLiteral("posthog-personal-api-key");
 using State = SettingsStore::KeychainState;
-
-// Waits for the keyring's real answer (never for behaviour timing); false after ten seconds.
-template <typename Predicate>
-bool waitFor(Predicate done)
-{
-    return QTest::qWaitFor(done, 10'000);
-}
 
 class KeyringStoreTest : public testing::Test
 {

@@ -1,6 +1,7 @@
 #include "settings_ui/SettingsViewFixture.h"
 
 #include "settings/KeychainHelper.h"
+#include "support/StandInOptions.h"
 
 #include <QLineEdit>
 #include <QUuid>
@@ -14,24 +15,12 @@ void PrintTo(const FeedbackBanner& banner, std::ostream* os)
 
 namespace test {
 
-namespace {
-
-sim::PostHogSimulator::Options simOptions(const ManualClock& clock)
-{
-    sim::PostHogSimulator::Options options;
-    options.clock = [&clock] { return clock.now(); };
-    options.rateLimits = sim::RateLimits::off();
-    return options;
-}
-
-} // namespace
-
 SettingsViewFixture::SettingsViewFixture()
     : m_settings(m_preferences,
         KeychainHelper(QStringLiteral("dev.tidewick.test"), QStringLiteral("posthog-personal-api-key"), m_secrets),
         m_loginItem)
     , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake)
-    , m_sim(simOptions(m_clock))
+    , m_sim(standInOptions(m_clock))
 { }
 
 SettingsViewFixture::~SettingsViewFixture() = default;

@@ -16,6 +16,7 @@
 #include "settings_ui/FeedbackBanner.h"
 #include "settings_ui/SettingsView.h"
 #include "sim/PostHogSimulator.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -106,13 +107,6 @@ public:
     void typeApiKey(const QString& text);
     /// Clicks `name` and waits until the connect-and-import run it started has ended.
     void runFlowFrom(const QString& name);
-    /// Waits for real HTTP (never for behaviour timing) until `done` holds; false after ten seconds.
-    template <typename Predicate>
-    static bool waitFor(Predicate done)
-    {
-        return QTest::qWaitFor(done, 10'000);
-    }
-
     /// The number of project-list requests the stand-in has received.
     std::size_t projectListRequests() const;
 
