@@ -30,6 +30,16 @@ std::optional<double> MemoryPreferenceDomain::doubleValue(const QString& key) co
     return typedValue<double>(m_values, key);
 }
 
+QVariant MemoryPreferenceDomain::storedValue(const QString& key) const
+{
+    return m_values.value(key);
+}
+
+void MemoryPreferenceDomain::setStoredValue(const QString& key, const QVariant& value)
+{
+    m_values.insert(key, value);
+}
+
 void MemoryPreferenceDomain::setString(const QString& key, const QString& value)
 {
     m_values.insert(key, QVariant::fromValue(value));
@@ -53,6 +63,11 @@ void MemoryPreferenceDomain::remove(const QString& key)
 bool MemoryPreferenceDomain::contains(const QString& key) const
 {
     return m_values.contains(key);
+}
+
+QString MemoryPreferenceDomain::location() const
+{
+    return QString();
 }
 
 } // namespace tidewick

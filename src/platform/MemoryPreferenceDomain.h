@@ -16,11 +16,14 @@ public:
     std::optional<QString> string(const QString& key) const override;
     std::optional<QByteArray> bytes(const QString& key) const override;
     std::optional<double> doubleValue(const QString& key) const override;
+    QVariant storedValue(const QString& key) const override;
     void setString(const QString& key, const QString& value) override;
     void setBytes(const QString& key, const QByteArray& value) override;
     void setDouble(const QString& key, double value) override;
+    void setStoredValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
     bool contains(const QString& key) const override;
+    QString location() const override;
 
 private:
     QHash<QString, QVariant> m_values;

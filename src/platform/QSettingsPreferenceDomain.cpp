@@ -1,5 +1,8 @@
 #include "platform/QSettingsPreferenceDomain.h"
 
+#include "platform/Logger.h"
+
+#include <QFile>
 #include <QLocale>
 #include <QStringList>
 #include <QVariant>
@@ -9,13 +12,37 @@ namespace tidewick {
 QSettingsPreferenceDomain::QSettingsPreferenceDomain()
     : m_settings(std::make_unique<QSettings>(
         QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tidewick"), QStringLiteral("Tidewick")))
-{ }
+{
+    keepUnreadableFile();
+}
 
 QSettingsPreferenceDomain::QSettingsPreferenceDomain(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::NativeFormat))
-{ }
+{
+    keepUnreadableFile();
+}
 
 QSettingsPreferenceDomain::~QSettingsPreferenceDomain() = default;
+
+void QSettingsPreferenceDomain::keepUnreadableFile()
+{
+    // QSettings keeps the lines it could parse and drops the rest when it next saves the file; a copy taken
+    // before then keeps what a hand edit (or a broken disk) left for the person to recover.
+    if (m_settings->status() != QSettings::FormatError)
+        return;
+    const QString file = m_settings->fileName();
+    const QString copy = file + QStringLiteral(".unreadable");
+    QFile::remove(copy);
+    const Logger logger(QStringLiteral("Settings"));
+    if (QFile::copy(file, copy))
+        logger.error(QStringLiteral("The preference file %1 has lines that could not be read; the file was copied to "
+                                    "%2 before they are dropped")
+                         .arg(file, copy));
+    else
+        logger.error(QStringLiteral("The preference file %1 has lines that could not be read, and could not be copied "
+                                    "to %2; they are dropped when it is next saved")
+                         .arg(file, copy));
+}
 
 std::optional<QString> QSettingsPreferenceDomain::string(const QString& key) const
 {
@@ -58,6 +85,16 @@ std::optional<double> QSettingsPreferenceDomain::doubleValue(const QString& key)
     }
 }
 
+QVariant QSettingsPreferenceDomain::storedValue(const QString& key) const
+{
+    return m_settings->value(key);
+}
+
+void QSettingsPreferenceDomain::setStoredValue(const QString& key, const QVariant& value)
+{
+    m_settings->setValue(key, value);
+}
+
 void QSettingsPreferenceDomain::setString(const QString& key, const QString& value)
 {
     m_settings->setValue(key, value);
@@ -85,6 +122,11 @@ void QSettingsPreferenceDomain::remove(const QString& key)
 bool QSettingsPreferenceDomain::contains(const QString& key) const
 {
     return m_settings->contains(key);
+}
+
+QString QSettingsPreferenceDomain::location() const
+{
+    return fileName();
 }
 
 void QSettingsPreferenceDomain::sync()

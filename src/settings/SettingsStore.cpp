@@ -48,6 +48,13 @@ double loadSeconds(std::optional<double> stored, double lower, double upper, dou
     return value > 0 ? clampSeconds(value, lower, upper) : fallback;
 }
 
+// Empty bytes, or an "@Invalid()" in the file, hold no islands to rescue.
+bool holdsSomething(const QVariant& stored)
+{
+    return stored.isValid()
+        && !(stored.metaType() == QMetaType::fromType<QByteArray>() && stored.toByteArray().isEmpty());
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(std::shared_ptr<PreferenceDomain> defaults, KeychainHelper keychain,
@@ -92,13 +99,23 @@ void SettingsStore::load()
             if (std::optional<QList<MonitoredApp>> decoded = MonitoredApp::decodeList(*stored, &reason))
                 m_apps = std::move(*decoded);
             else
-                m_unreadableApps = *stored;
+                m_unreadableApps = QVariant(*stored);
         } else if (const std::optional<QString> text = m_defaults->string(kAppsKey)) {
             // A hand edit of the preference file leaves text where the program keeps bytes; keep it too.
-            m_unreadableApps = text->toUtf8();
+            m_unreadableApps = QVariant(text->toUtf8());
             reason = QStringLiteral("the stored value is text, not data");
+        } else {
+            // Any other form ("@Variant(...)" in the file: a list, a number, ...) is kept as it was read, since
+            // only the same form reads back as what the person wrote.
+            const QVariant stored = m_defaults->storedValue(kAppsKey);
+            m_unreadableApps = stored;
+            reason = stored.isValid()
+                ? QStringLiteral("the stored value is of type %1, not data").arg(QLatin1String(stored.typeName()))
+                : QString();
         }
         m_unreadableAppsReason = reason;
+        if (m_unreadableApps && holdsSomething(*m_unreadableApps))
+            m_unreadableAppsNotice = UnreadableApps {reason, m_defaults->location(), kAppsBackupKey};
     }
 
     m_plazaTheme = plazaThemeFromRawValue(m_defaults->string(kThemeKey).value_or(QString()))
@@ -422,14 +439,22 @@ void SettingsStore::backUpUnreadableApps()
 {
     if (!m_unreadableApps)
         return;
-    const QByteArray unreadable = std::exchange(m_unreadableApps, std::nullopt).value();
-    // Empty bytes hold no islands to rescue, and must not replace a backup an earlier run made.
-    if (unreadable.isEmpty())
+    const QVariant unreadable = std::exchange(m_unreadableApps, std::nullopt).value();
+    // Nothing to rescue must not replace a backup an earlier run made.
+    if (!holdsSomething(unreadable))
         return;
-    m_defaults->setBytes(kAppsBackupKey, unreadable);
-    m_logger.error(QStringLiteral("The stored island list could not be decoded (%1); its %2 bytes were kept under "
-                                  "\"%3\" before the list at \"%4\" was replaced")
-                       .arg(m_unreadableAppsReason, QString::number(unreadable.size()), kAppsBackupKey, kAppsKey));
+    QString kept;
+    if (unreadable.metaType() == QMetaType::fromType<QByteArray>()) {
+        const QByteArray bytes = unreadable.toByteArray();
+        m_defaults->setBytes(kAppsBackupKey, bytes);
+        kept = QStringLiteral("its %1 bytes were").arg(bytes.size());
+    } else {
+        m_defaults->setStoredValue(kAppsBackupKey, unreadable);
+        kept = QStringLiteral("its value was");
+    }
+    m_logger.error(QStringLiteral("The stored island list could not be decoded (%1); %2 kept under \"%3\" before the "
+                                  "list at \"%4\" was replaced")
+                       .arg(m_unreadableAppsReason, kept, kAppsBackupKey, kAppsKey));
 }
 
 } // namespace tidewick

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -148,6 +149,18 @@ public:
     /// Replaces the first island with the same id as `app`; returns false (and writes nothing) when none has.
     bool updateApp(const MonitoredApp& app);
 
+    /// The island list found at launch that could not be read, for telling the person; set for the whole run.
+    struct UnreadableApps
+    {
+        /// Why it could not be read, in a few words that never quote the stored value.
+        QString reason;
+        /// The preference file that holds it (empty for a domain kept in memory).
+        QString location;
+        /// The key it is copied to before the list is saved again.
+        QString backupKey;
+    };
+    const std::optional<UnreadableApps>& unreadableApps() const { return m_unreadableAppsNotice; }
+
     /// Replaces the source of random UUIDs behind new island ids (QUuid::createUuid unless set).
     void setUuidGenerator(std::function<QUuid()> generator);
 
@@ -201,8 +214,9 @@ private:
 
     // The stored island list that could not be decoded at load, kept until it is backed up before the first
     // write replaces it.
-    std::optional<QByteArray> m_unreadableApps;
+    std::optional<QVariant> m_unreadableApps;
     QString m_unreadableAppsReason;
+    std::optional<UnreadableApps> m_unreadableAppsNotice;
 };
 
 } // namespace tidewick

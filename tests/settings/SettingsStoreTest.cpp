@@ -5,8 +5,11 @@
 #include "platform/MemorySecretBackend.h"
 #include "platform/QSettingsPreferenceDomain.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
+#include <QDataStream>
 #include <QFile>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -750,4 +753,160 @@ TEST_F(SettingsStoreTest, EveryValueLandsOnDiskWithItsType)
     EXPECT_FALSE(file.readAll().contains("phc_never_on_disk"));
 }
 
+// The line QSettings itself writes for `value`, so a row can plant any stored form as a hand edit would.
+QByteArray iniLine(const QString& key, const QVariant& value)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("line.conf"));
+    {
+        QSettings settings(file, QSettings::NativeFormat);
+        settings.setValue(key, value);
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        if (line.startsWith(key.toUtf8() + '='))
+            return line + '\n';
+    }
+    return {};
+}
+
+// A value as a hand edit writes it in Qt's serialised form, "@Variant(...)" with every byte escaped.
+QByteArray variantLine(const QString& key, const QVariant& value)
+{
+    QByteArray data;
+    QDataStream stream(&data, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << value;
+    QByteArray escaped;
+    for (const char byte : data)
+        escaped += "\\x" + QByteArray::number(static_cast<uchar>(byte), 16);
+    return key.toUtf8() + "=\"@Variant(" + escaped + ")\"\n";
+}
+
+TEST_F(SettingsStoreTest, HostilePreferenceFilesKeepWhatCanBeReadAndBackUpTheRest)
+{
+    const QByteArray good = MonitoredApp::encodeList(
+        {island(QStringLiteral("a"), QStringLiteral("1")), island(QStringLiteral("b"), QStringLiteral("2"))});
+    const QByteArray duplicates = MonitoredApp::encodeList(
+        {island(QStringLiteral("a"), QStringLiteral("1")), island(QStringLiteral("a"), QStringLiteral("2"))});
+    QByteArray badName = good;
+    badName.replace("Island a", "Island \xff\xfe");
+    const QByteArray huge = "[{\"id\":\"a\",\"name\":\"" + QByteArray(10 * 1024 * 1024, 'x');
+    const QVariantList list {QStringLiteral("Secret Shop"), 42};
+    const QVariantMap map {{QStringLiteral("name"), QStringLiteral("Secret Shop")}};
+    const QByteArray wrongTypes = iniLine(kHostKey, QByteArray("eu.posthog.com")) + iniLine(kThemeKey, 7)
+        + iniLine(kPollingKey, QByteArray("60")) + iniLine(kCooldownKey, QPoint(1, 2))
+        + iniLine(kIgnoredKey, QVariantList {QStringLiteral("$a")});
+    const QString decodeLine = QStringLiteral("The stored island list could not be decoded (%1); %2 kept under "
+                                              "\"tidewick.posthog.apps.v1.unreadable\" before the list at "
+                                              "\"tidewick.posthog.apps.v1\" was replaced");
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+        QStringList kept;
+        // The backup's stored form after the first write; invalid when no backup may be written.
+        QVariant backup;
+        // The error lines, in order; "%file" stands for the preference file.
+        QStringList lines;
+        PlazaTheme theme = PlazaTheme::floatingIslands;
+        double polling = 45;
+        double cooldown = 30;
+        QString ignored = QStringLiteral("$pageleave, $web_vitals, $identify, $feature_flag_called, $set");
+    };
+    const Case cases[] = {
+        {"garbage around good lines",
+            QByteArray("\x00\x01\xff[[[=\n\x80garbage\n", 15) + "[General]\n"
+                + iniLine(kThemeKey, QStringLiteral("street")) + iniLine(kAppsKey, good) + "[General\n=x\n",
+            {QStringLiteral("a"), QStringLiteral("b")}, QVariant(),
+            {QStringLiteral("The preference file %file has lines that could not be read; the file was copied to "
+                            "%file.unreadable before they are dropped")},
+            PlazaTheme::shopStreet},
+        {"wrong types everywhere", "[General]\n" + wrongTypes, {}, QVariant(), {}},
+        {"not-a-number and infinities",
+            "[General]\n" + iniLine(kPollingKey, QStringLiteral("nan")) + iniLine(kCooldownKey, QStringLiteral("inf")),
+            {}, QVariant(), {}, PlazaTheme::floatingIslands, 45, 300},
+        {"negative infinity and overflow",
+            "[General]\n" + iniLine(kPollingKey, QStringLiteral("-inf"))
+                + iniLine(kCooldownKey, QStringLiteral("1e999")),
+            {}, QVariant(), {}},
+        // INI has no number type: a list's numbers come back as their text, as any list's would.
+        {"islands as a list", "[General]\n" + variantLine(kAppsKey, list), {},
+            QStringList {QStringLiteral("Secret Shop"), QStringLiteral("42")},
+            {decodeLine.arg(QStringLiteral("the stored value is of type QVariantList, not data"),
+                QStringLiteral("its value was"))}},
+        {"islands as a map", "[General]\n" + iniLine(kAppsKey, map), {}, map,
+            {decodeLine.arg(
+                QStringLiteral("the stored value is of type QVariantMap, not data"), QStringLiteral("its value was"))}},
+        {"islands as a point", "[General]\n" + iniLine(kAppsKey, QPoint(3, 4)), {}, QPoint(3, 4),
+            {decodeLine.arg(
+                QStringLiteral("the stored value is of type QPoint, not data"), QStringLiteral("its value was"))}},
+        {"islands as bytes inside a variant", "[General]\n" + variantLine(kAppsKey, QByteArray("[{x")), {},
+            QByteArray("[{x"),
+            {decodeLine.arg(QStringLiteral("the island list is not valid JSON"), QStringLiteral("its 3 bytes were"))}},
+        {"islands as a hand-written list", "[General]\ntidewick.posthog.apps.v1=Secret Shop, Blog\n", {},
+            QByteArray("Secret Shop, Blog"),
+            {decodeLine.arg(
+                QStringLiteral("the stored value is text, not data"), QStringLiteral("its 17 bytes were"))}},
+        {"islands marked invalid", "[General]\ntidewick.posthog.apps.v1=@Invalid()\n", {}, QVariant(), {}},
+        {"ten megabytes cut off", "[General]\n" + iniLine(kAppsKey, huge), {}, huge,
+            {decodeLine.arg(QStringLiteral("the island list is not valid JSON"),
+                QStringLiteral("its %1 bytes were").arg(huge.size()))}},
+        {"invalid UTF-8 in a name", "[General]\n" + iniLine(kAppsKey, badName), {}, badName,
+            {decodeLine.arg(QStringLiteral("the island list is not valid JSON"),
+                QStringLiteral("its %1 bytes were").arg(badName.size()))}},
+        {"duplicate ids are kept as stored", "[General]\n" + iniLine(kAppsKey, duplicates),
+            {QStringLiteral("a"), QStringLiteral("a")}, QVariant(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
+        test::LogCapture capture;
+        m_domain = std::make_shared<QSettingsPreferenceDomain>(path());
+        auto store = std::make_unique<SettingsStore>(m_domain, KeychainHelper(kService, kAccount, m_secrets), nullptr);
+
+        EXPECT_EQ(ids(store->apps()), c.kept);
+        EXPECT_EQ(store->plazaTheme(), c.theme);
+        EXPECT_EQ(store->pollingIntervalSeconds(), c.polling);
+        EXPECT_EQ(store->inactivityCooldownSeconds(), c.cooldown);
+        EXPECT_EQ(store->ignoredEventsText(), c.ignored);
+        EXPECT_EQ(store->host(), PostHogHost::us);
+        const bool islandsLost = c.backup.isValid();
+        EXPECT_EQ(store->unreadableApps().has_value(), islandsLost);
+        if (islandsLost) {
+            EXPECT_EQ(store->unreadableApps()->location, path());
+            EXPECT_EQ(store->unreadableApps()->backupKey, kBackupKey);
+        }
+
+        const QList<MonitoredApp> before = store->apps();
+        store->addApp(QStringLiteral("Fresh"), QStringLiteral("7"));
+        store->setPlazaTheme(store->plazaTheme());
+        store.reset();
+        m_domain.reset();
+
+        QStringList expected;
+        for (const QString& line : c.lines)
+            expected << QString(line).replace(QStringLiteral("%file"), path());
+        EXPECT_EQ(capture.messages(QtCriticalMsg).join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+        EXPECT_EQ(capture.messages().size(), expected.size()) << capture.all().toStdString();
+        EXPECT_FALSE(capture.all().contains(QLatin1String("Secret Shop"))) << "no contents in the log";
+
+        // Read back by a QSettings that has never seen the file, as the next start would.
+        const QString copy = m_dir.filePath(QStringLiteral("reread%1.conf").arg(m_generation));
+        ASSERT_TRUE(QFile::copy(path(), copy));
+        const QSettings disk(copy, QSettings::NativeFormat);
+        EXPECT_EQ(disk.value(kBackupKey), c.backup);
+        const auto stored = MonitoredApp::decodeList(disk.value(kAppsKey).toByteArray());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->mid(0, before.size()), before);
+        EXPECT_EQ(QFile::exists(path() + QStringLiteral(".unreadable")), c.file.startsWith('\0'));
+    }
+}
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <ostream>
 #include <string>
@@ -42,4 +43,10 @@ inline void PrintTo(const QUrl& url, std::ostream* os)
 inline void PrintTo(const QColor& color, std::ostream* os)
 {
     *os << tidewick::test::debugText(color);
+}
+
+inline void PrintTo(const QVariant& value, std::ostream* os)
+{
+    // Cut short: a row may hold megabytes.
+    *os << tidewick::test::debugText(value).substr(0, 300);
 }
