@@ -305,6 +305,18 @@ std::vector<RecordedRequest> PostHogSimulator::requests() const
     return m_requests;
 }
 
+std::size_t PostHogSimulator::requestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requestCount;
+}
+
+void PostHogSimulator::forgetRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests = {};
+}
+
 void PostHogSimulator::record(const httplib::Request& request)
 {
     RecordedRequest entry;
@@ -321,6 +333,7 @@ void PostHogSimulator::record(const httplib::Request& request)
     }
     std::lock_guard lock(m_mutex);
     m_requests.push_back(std::move(entry));
+    ++m_requestCount;
 }
 
 std::optional<SimFault> PostHogSimulator::takeFault(std::optional<std::int64_t> projectId)

@@ -116,6 +116,12 @@ public:
     /// Every request received so far, oldest first.
     std::vector<RecordedRequest> requests() const;
 
+    /// How many requests arrived, forgotten ones included; cheap, unlike copying requests().
+    std::size_t requestCount() const;
+
+    /// Drops the recorded requests (not their count), so that a long run keeps memory flat.
+    void forgetRequests();
+
 private:
     struct FaultQueue
     {
@@ -152,6 +158,7 @@ private:
     std::map<std::optional<std::int64_t>, FaultQueue> m_faults;
     std::map<std::string, CachedAnswer> m_cache;
     std::vector<RecordedRequest> m_requests;
+    std::size_t m_requestCount = 0;
     std::string m_organization;
 
     std::mutex m_holdMutex;
