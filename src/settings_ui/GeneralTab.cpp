@@ -81,6 +81,8 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setSpacing(12);
+    if (QWidget* notice = buildUnreadableIslandsNotice(content))
+        contentLayout->addWidget(notice);
     contentLayout->addWidget(buildAccountSection(content));
     contentLayout->addWidget(buildBehaviorSection(content));
     contentLayout->addWidget(buildDioramaSection(content));
@@ -90,6 +92,32 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     connectControlsToStore();
     connectModelsToControls();
     refreshAll();
+}
+
+QWidget* GeneralTab::buildUnreadableIslandsNotice(QWidget* parent)
+{
+    // Said once, where the person first looks: the islands are gone from the list, and nothing else says why.
+    const std::optional<SettingsStore::UnreadableApps>& unreadable = m_settings->unreadableApps();
+    if (!unreadable)
+        return nullptr;
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("unreadableIslandsNotice"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel(row);
+    icon->setAlignment(Qt::AlignTop);
+    const QFont font = Look::captionFont(this);
+    icon->setPixmap(Look::symbol(QStringLiteral("exclamationmark.triangle.fill"),
+        font.pointSizeF() > 0 ? font.pointSizeF() : 10, Look::statusOrange(), this));
+    // The path and the reason may be long runs without a space.
+    auto* text = new WrappingLabel(row);
+    text->setObjectName(QStringLiteral("unreadableIslandsText"));
+    text->setFont(font);
+    text->setText(SettingsLabels::unreadableIslands(*unreadable));
+    layout->addWidget(icon);
+    layout->addWidget(text, 1);
+    return row;
 }
 
 FormSection* GeneralTab::buildAccountSection(QWidget* parent)

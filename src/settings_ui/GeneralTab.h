@@ -58,6 +58,7 @@ protected:
 private:
     // Each section and row builds its controls into the members below; a new setting is a new row
     // builder plus a line in its section, its wiring and a refresh.
+    QWidget* buildUnreadableIslandsNotice(QWidget* parent);
     FormSection* buildAccountSection(QWidget* parent);
     QWidget* buildStatusRow(QWidget* parent);
     QWidget* buildHostRow(QWidget* parent);

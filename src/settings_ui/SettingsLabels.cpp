@@ -71,4 +71,12 @@ QString SettingsLabels::apiKeysPageAddress(PostHogHost host)
     return QStringLiteral("https://") + rawValue(host) + QStringLiteral("/settings/user-api-keys");
 }
 
+QString SettingsLabels::unreadableIslands(const SettingsStore::UnreadableApps& unreadable)
+{
+    const QString where = unreadable.location.isEmpty() ? QStringLiteral("the preference file") : unreadable.location;
+    return QStringLiteral("Your islands could not be read (%1). What was stored stays in %2, and is copied to "
+                          "“%3” there before the islands are saved again.")
+        .arg(unreadable.reason, where, unreadable.backupKey);
+}
+
 } // namespace tidewick

@@ -27,6 +27,9 @@ public:
     static QString keychainStateText(SettingsStore::KeychainState state, const std::optional<KeychainError>& error);
     /// The fine print under the behaviour settings.
     static QString behaviorFooter();
+    /// The notice over the general settings when the island list stored at launch could not be read: why,
+    /// and where the person finds what was stored.
+    static QString unreadableIslands(const SettingsStore::UnreadableApps& unreadable);
     /// The address of the service's page that creates personal API keys in `host`'s region.
     static QString apiKeysPageAddress(PostHogHost host);
 };
