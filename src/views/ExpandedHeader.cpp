@@ -45,7 +45,7 @@ struct Measures
 {
     int dpi = 0;
     double titleLineHeight = 0;
-    double titleWidth = 0; // the wider of the two titles
+    double titleWidth = 0; // the widest title of any tab and theme, so a theme change moves nothing
     double pillLineHeight = 0;
     double islandsWidth = 0;
     double feedWidth = 0;
@@ -62,8 +62,10 @@ const Measures& measures(const QPaintDevice* device)
         const TextStyle pillStyle(kPillTextSize, QFont::DemiBold, Shading::white(1), device);
         cached.dpi = dpi;
         cached.titleLineHeight = titleStyle.lineHeight();
-        cached.titleWidth = std::max(titleStyle.width(ExpandedHeader::title(ExpandedTab::diorama)),
-            titleStyle.width(ExpandedHeader::title(ExpandedTab::feed)));
+        cached.titleWidth = titleStyle.width(ExpandedHeader::title(ExpandedTab::feed, PlazaTheme::floatingIslands));
+        for (PlazaTheme theme : allPlazaThemes())
+            cached.titleWidth
+                = std::max(cached.titleWidth, titleStyle.width(ExpandedHeader::title(ExpandedTab::diorama, theme)));
         cached.pillLineHeight = pillStyle.lineHeight();
         cached.islandsWidth = pillStyle.width(ExpandedHeader::pillTitle(ExpandedTab::diorama));
         cached.feedWidth = pillStyle.width(ExpandedHeader::pillTitle(ExpandedTab::feed));
@@ -73,9 +75,9 @@ const Measures& measures(const QPaintDevice* device)
 
 } // namespace
 
-QString ExpandedHeader::title(ExpandedTab tab)
+QString ExpandedHeader::title(ExpandedTab tab, PlazaTheme theme)
 {
-    return tab == ExpandedTab::diorama ? QStringLiteral("Floating Islands") : QStringLiteral("Live Feed");
+    return tab == ExpandedTab::diorama ? displayName(theme) : QStringLiteral("Live Feed");
 }
 
 QString ExpandedHeader::pillTitle(ExpandedTab tab)
@@ -115,7 +117,7 @@ ExpandedHeader::Layout ExpandedHeader::layout(double left, double top, double wi
     return layout;
 }
 
-void ExpandedHeader::paint(QPainter& painter, const Layout& layout, double feedAmount)
+void ExpandedHeader::paint(QPainter& painter, const Layout& layout, double feedAmount, PlazaTheme theme)
 {
     const double feed = std::clamp(feedAmount, 0.0, 1.0);
     const QPaintDevice* device = painter.device();
@@ -130,7 +132,8 @@ void ExpandedHeader::paint(QPainter& painter, const Layout& layout, double feedA
         if (opacity <= 0)
             continue;
         const TextStyle style(kTitleSize, QFont::DemiBold, Shading::white(opacity), device);
-        style.draw(painter, layout.title.left(), cy, style.elided(title(tab), layout.title.width(), Qt::ElideRight));
+        style.draw(
+            painter, layout.title.left(), cy, style.elided(title(tab, theme), layout.title.width(), Qt::ElideRight));
     }
 
     fillCapsule(painter, layout.pillGroup, Shading::white(0.08));

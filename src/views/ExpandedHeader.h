@@ -3,6 +3,7 @@
 // The header of the expanded panel: the title of the current tab, the two tab pills ("🏝️ Islands" and
 // "Feed") on a faint capsule, and the round hide button.
 
+#include "core/PlazaTheme.h"
 #include "views/ExpandedTab.h"
 
 #include <QRectF>
@@ -35,8 +36,8 @@ public:
     /// The header laid out in a section of `width` whose top is at `top` and left edge at `left`.
     static Layout layout(double left, double top, double width, const QPaintDevice* device);
 
-    /// The title a tab shows: "Floating Islands" or "Live Feed".
-    static QString title(ExpandedTab tab);
+    /// The title a tab shows: the diorama's theme by name, or "Live Feed".
+    static QString title(ExpandedTab tab, PlazaTheme theme);
 
     /// The label of a tab's pill: "🏝️ Islands" or "Feed".
     static QString pillTitle(ExpandedTab tab);
@@ -46,7 +47,7 @@ public:
 
     /// Draws the header. `feedAmount` is how far the selection has moved from the diorama pill (0) to
     /// the feed pill (1); titles and pill colours blend in between.
-    static void paint(QPainter& painter, const Layout& layout, double feedAmount);
+    static void paint(QPainter& painter, const Layout& layout, double feedAmount, PlazaTheme theme);
 };
 
 } // namespace tidewick

@@ -85,6 +85,11 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     m_stage->setUnderlayColor(Qt::black); // the container's fill, so a stage frame repaints only the stage
     m_stage->setTheme(settings->plazaTheme());
     connect(settings, &SettingsStore::plazaThemeChanged, m_stage, &PlazaStageView::setTheme);
+    // The diorama tab's title names the theme; only a showing header has anything to repaint.
+    connect(settings, &SettingsStore::plazaThemeChanged, this, [this] {
+        if (isSectionShowing(now()))
+            update();
+    });
     connect(m_stage, &PlazaStageView::selectedVisitorIDChanged, this, [this] {
         // The selected visitor's row re-renders on a five-second timeline of its own, from now.
         if (m_model.state == NotchState::expanded && !m_model.events.isEmpty())
@@ -619,7 +624,7 @@ void NotchView::paintSection(QPainter& painter, double t, const QRectF& containe
         p.translate(0, slide);
         p.fillRect(layout.divider, Shading::white(0.08));
         const double feed = std::clamp(m_tab.value(t), 0.0, 1.0);
-        ExpandedHeader::paint(p, layout.header, feed);
+        ExpandedHeader::paint(p, layout.header, feed, m_settings->plazaTheme());
         PaintLayer::paint(p, layout.body, 1.0 - feed, [&](QPainter& q) { paintTab(q, ExpandedTab::diorama, layout); });
         PaintLayer::paint(p, layout.body, feed, [&](QPainter& q) { paintTab(q, ExpandedTab::feed, layout); });
         p.restore();

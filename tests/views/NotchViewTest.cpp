@@ -388,6 +388,30 @@ TEST_F(NotchViewTest, TabPillsSwitchTabsAndTheChoiceSurvivesCollapsing)
     EXPECT_EQ(m_view->activeTab(), ExpandedTab::feed);
 }
 
+TEST_F(NotchViewTest, HeaderTitleFollowsTheThemeWhileExpanded)
+{
+    makeView();
+    expandWith(events(1));
+    const QRectF pill = m_view->controlRect(Control::islandsPill);
+    const QRect title = QRectF(
+        m_view->containerRect().left(), pill.top(), pill.left() - m_view->containerRect().left(), pill.height())
+                            .toRect();
+    const QImage islands = render(2).copy(QRect(title.topLeft() * 2, title.size() * 2));
+
+    PaintRecorder paints(m_view.get());
+    m_settings.setPlazaTheme(PlazaTheme::cozyCafe);
+    settle();
+    EXPECT_TRUE(std::any_of(paints.rects.begin(), paints.rects.end(), [&](const QRect& r) {
+        return r.intersects(title);
+    })) << "a theme change repaints the showing title";
+    EXPECT_NE(render(2).copy(QRect(title.topLeft() * 2, title.size() * 2)), islands);
+    EXPECT_EQ(m_view->controlRect(Control::islandsPill), pill) << "the pills stay where they were";
+
+    m_settings.setPlazaTheme(PlazaTheme::floatingIslands);
+    settle();
+    EXPECT_EQ(render(2).copy(QRect(title.topLeft() * 2, title.size() * 2)), islands);
+}
+
 TEST_F(NotchViewTest, HideButtonHidesThePanel)
 {
     makeView();

@@ -11,6 +11,7 @@
 #include "views/ContainerGeometry.h"
 #include "views/EventAccent.h"
 #include "views/EventRowView.h"
+#include "views/ExpandedHeader.h"
 #include "views/ExpandedTab.h"
 #include "views/FrameTicker.h"
 #include "views/PulseCurve.h"
@@ -154,6 +155,21 @@ TEST(ExpandedTab, RawValuesRoundTrip)
     EXPECT_EQ(rawValue(ExpandedTab::feed), QStringLiteral("feed"));
     EXPECT_EQ(expandedTabFromRawValue(QStringLiteral("feed")), ExpandedTab::feed);
     EXPECT_EQ(expandedTabFromRawValue(QStringLiteral("Feed")), std::nullopt);
+}
+
+TEST(ExpandedHeader, DioramaTitleNamesTheThemeAndTheFeedKeepsItsOwn)
+{
+    struct Case
+    {
+        PlazaTheme theme;
+        const char* diorama;
+    };
+    for (const Case& c : {Case {PlazaTheme::floatingIslands, "Floating Islands"},
+             Case {PlazaTheme::shopStreet, "Shop Street"}, Case {PlazaTheme::cozyCafe, "Cozy Café"}}) {
+        SCOPED_TRACE(c.diorama);
+        EXPECT_EQ(ExpandedHeader::title(ExpandedTab::diorama, c.theme), QString::fromUtf8(c.diorama));
+        EXPECT_EQ(ExpandedHeader::title(ExpandedTab::feed, c.theme), QStringLiteral("Live Feed"));
+    }
 }
 
 TEST(ContainerDecoration, TheCueGlowsGreenAndBreathesAboveThePlainBorder)
