@@ -31,8 +31,11 @@ QFont Typeface::font(double pixelSize, QFont::Weight weight, const QPaintDevice*
     // `pixelSize` pixels; setPixelSize would round 10.5 to a whole pixel.
     const int dpi = device ? device->logicalDpiY() : 96;
     font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 96));
-    // Unhinted outlines keep fractional sizes and positions as designed.
-    font.setHintingPreference(QFont::PreferNoHinting);
+    // Unhinted outlines keep fractional sizes and positions as designed, which dense screens show
+    // sharply; on a plain one they blur next to the desktop's own text, so there the stems snap to
+    // whole rows (light hinting) while the widths keep their fractions.
+    const bool sparse = device && device->devicePixelRatioF() < lightHintingBelowPixelRatio;
+    font.setHintingPreference(sparse ? QFont::PreferVerticalHinting : QFont::PreferNoHinting);
     return font;
 }
 

@@ -21,6 +21,9 @@ public:
         monospaced
     };
 
+    /// Devices below this pixel ratio get lightly hinted text; at it and above, unhinted outlines.
+    static constexpr double lightHintingBelowPixelRatio = 1.5;
+
     /// The toolkit's default body text size, for text the design gives no font.
     static constexpr double bodyPixelSize = 13.0;
 
@@ -31,7 +34,7 @@ public:
     const QString& family() const { return m_family; }
 
     /// The font of `pixelSize` logical pixels and `weight` for text drawn on `device` (null: a 96 DPI
-    /// device, as the stage's overlay images are).
+    /// device, as the stage's overlay images are, which keeps unhinted outlines).
     QFont font(double pixelSize, QFont::Weight weight, const QPaintDevice* device = nullptr,
         Design design = Design::standard) const;
 

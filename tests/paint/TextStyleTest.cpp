@@ -5,6 +5,7 @@
 #include "paint/Typeface.h"
 
 #include <QFontInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,25 @@ TEST(Typeface, TheDesktopsFontLeadsAndEmojiOnlyFillIn)
         QStringLiteral("DejaVu Sans"));
     // Fractional sizes stay exact on a 96 dpi device.
     EXPECT_DOUBLE_EQ(Typeface().font(10.5, QFont::Normal).pointSizeF() * 96.0 / 72.0, 10.5);
+}
+
+TEST(Typeface, PlainScreensGetLightHintingDenseOnesNone)
+{
+    struct Case
+    {
+        double pixelRatio;
+        QFont::HintingPreference hinting;
+    };
+    for (const Case& c : {Case {1.0, QFont::PreferVerticalHinting}, Case {1.25, QFont::PreferVerticalHinting},
+             Case {1.49, QFont::PreferVerticalHinting}, Case {1.5, QFont::PreferNoHinting},
+             Case {2.0, QFont::PreferNoHinting}}) {
+        SCOPED_TRACE(c.pixelRatio);
+        QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(c.pixelRatio);
+        EXPECT_EQ(Typeface().font(9, QFont::Normal, &target).hintingPreference(), c.hinting);
+    }
+    EXPECT_EQ(Typeface().font(9, QFont::Normal).hintingPreference(), QFont::PreferNoHinting)
+        << "without a device the density is unknown";
 }
 
 TEST(TextLine, ALineIsCutToItsRoomWithAnEllipsisOrLeftWhole)
