@@ -1,5 +1,7 @@
 #include "client/PollingLoop.h"
 
+#include "client/FailureMessage.h"
+
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/SleepWakeMonitor.h"
@@ -102,7 +104,7 @@ void PollingLoop::handlePollFailure(const FetchError& error)
     }
     const QString description = error.description();
     m_logger.error(QStringLiteral("PostHog poll failed: ") + description);
-    setConnectionStatus(ConnectionStatus::error(description));
+    setConnectionStatus(ConnectionStatus::error(FailureMessage::of(error).message));
 }
 
 double PollingLoop::nextPollDelaySeconds() const

@@ -1,5 +1,7 @@
 #include "client/PostHogClient.h"
 
+#include "client/FailureMessage.h"
+
 #include "platform/Clock.h"
 #include "settings/SettingsStore.h"
 
@@ -157,9 +159,9 @@ TaskHandle PostHogClient::testConnection(std::function<void(ConnectionTestOutcom
         }
         // The window shows one kind of error: a transport failure becomes a decoding error with its text.
         const FetchError& error = result.error();
-        const PostHogClientError clientError
-            = error.clientError().value_or(PostHogClientError::decodingError(error.description()));
-        m_loop.setConnectionStatus(ConnectionStatus::error(clientError.description()));
+        const PostHogClientError clientError = error.clientError().value_or(
+            PostHogClientError::transportFailure(error.networkErrorCode(), error.description()));
+        m_loop.setConnectionStatus(ConnectionStatus::error(FailureMessage::of(clientError).message));
         deliver(ConnectionTestOutcome::failure(clientError));
     });
     return task;

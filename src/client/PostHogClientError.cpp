@@ -26,6 +26,13 @@ PostHogClientError PostHogClientError::decodingError(QString message)
     return error;
 }
 
+PostHogClientError PostHogClientError::transportFailure(int networkErrorCode, QString description)
+{
+    PostHogClientError error = decodingError(std::move(description));
+    error.m_networkErrorCode = networkErrorCode;
+    return error;
+}
+
 PostHogClientError PostHogClientError::missingConfiguration()
 {
     return PostHogClientError(Kind::missingConfiguration);

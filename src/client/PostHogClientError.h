@@ -29,6 +29,9 @@ public:
     static PostHogClientError httpError(int statusCode, QString message);
     /// The answer could not be read; the message says why.
     static PostHogClientError decodingError(QString message);
+    /// A failure of the transport reported as a decoding error with its text, keeping its QNetworkReply
+    /// error code so that what the person is told can still tell a time-out from being offline.
+    static PostHogClientError transportFailure(int networkErrorCode, QString description);
     /// The project id or the API key is empty after trimming.
     static PostHogClientError missingConfiguration();
     /// No valid request URL could be built.
@@ -49,6 +52,9 @@ public:
     /// The message of an `httpError` or a `decodingError`; empty for every other kind.
     const QString& message() const { return m_message; }
 
+    /// The QNetworkReply error of a `transportFailure`; 0 for every other error.
+    int networkErrorCode() const { return m_networkErrorCode; }
+
     /// The user-visible text of the error.
     QString description() const;
 
@@ -63,6 +69,7 @@ private:
     int m_retryAfterSeconds = 0;
     int m_statusCode = 0;
     QString m_message;
+    int m_networkErrorCode = 0;
 };
 
 } // namespace tidewick

@@ -54,7 +54,8 @@ TaskHandle ProjectDiscovery::discoverProjects(std::function<void(ProjectsResult)
             return;
         }
         if (received.transportFailed) {
-            deliver(ProjectsResult::failure(PostHogClientError::decodingError(received.transportDescription)));
+            deliver(ProjectsResult::failure(
+                PostHogClientError::transportFailure(received.networkErrorCode, received.transportDescription)));
             return;
         }
         if (const auto error

@@ -42,36 +42,39 @@ bool ConnectAndImportFlow::start()
 void ConnectAndImportFlow::afterDiscovery(const TaskHandle& run, const PostHogClient::ProjectsResult& result)
 {
     int addedCount = 0;
-    std::optional<QString> importError;
+    std::optional<PostHogClientError> importError;
     if (result.ok())
         addedCount = m_settings->mergeDiscoveredProjects(result.value());
     else
-        importError = result.error().description();
+        importError = result.error();
 
     if (!m_settings->isConfigured()) {
         finish(run, importError ? FeedbackBanner::importFailed(*importError) : FeedbackBanner::noProjects());
         return;
     }
 
-    // With islands to poll the connection test speaks for the whole run: an import error is not
-    // reported here, because the islands that are configured may well work.
+    // With islands to poll the connection test decides between connected and not; a refused project
+    // list still keeps a working connection from counting as a full success.
     const QPointer<ConnectAndImportFlow> self(this);
     const TaskHandle test
-        = m_client->testConnection([self, run, addedCount](PostHogClient::ConnectionTestOutcome outcome) {
+        = m_client->testConnection([self, run, addedCount, importError](PostHogClient::ConnectionTestOutcome outcome) {
               if (self && run.isActive())
-                  self->afterTest(run, addedCount, outcome);
+                  self->afterTest(run, addedCount, importError, outcome);
           });
     run.adopt(test);
 }
 
-void ConnectAndImportFlow::afterTest(
-    const TaskHandle& run, int addedCount, const PostHogClient::ConnectionTestOutcome& outcome)
+void ConnectAndImportFlow::afterTest(const TaskHandle& run, int addedCount,
+    const std::optional<PostHogClientError>& importError, const PostHogClient::ConnectionTestOutcome& outcome)
 {
     if (!outcome.ok()) {
-        finish(run, FeedbackBanner::testFailed(outcome.error().description()));
+        finish(run, FeedbackBanner::testFailed(outcome.error()));
         return;
     }
-    finish(run, FeedbackBanner::connected(addedCount, outcome.value().appCount, outcome.value().eventCount));
+    const ConnectionTestResult& counts = outcome.value();
+    finish(run,
+        importError ? FeedbackBanner::connectedWithoutImport(counts.appCount, counts.eventCount, *importError)
+                    : FeedbackBanner::connected(addedCount, counts.appCount, counts.eventCount));
     m_client->startPolling();
 }
 

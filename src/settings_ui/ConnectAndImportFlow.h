@@ -44,7 +44,8 @@ Q_SIGNALS:
 
 private:
     void afterDiscovery(const TaskHandle& run, const PostHogClient::ProjectsResult& result);
-    void afterTest(const TaskHandle& run, int addedCount, const PostHogClient::ConnectionTestOutcome& outcome);
+    void afterTest(const TaskHandle& run, int addedCount, const std::optional<PostHogClientError>& importError,
+        const PostHogClient::ConnectionTestOutcome& outcome);
     void finish(const TaskHandle& run, FeedbackBanner banner);
     void setBusy(bool busy);
     void setFeedback(std::optional<FeedbackBanner> feedback);

@@ -1,5 +1,7 @@
 #include "settings_ui/FeedbackBanner.h"
 
+#include "client/FailureMessage.h"
+
 namespace tidewick {
 
 FeedbackBanner FeedbackBanner::connected(int addedCount, int islandCount, int eventCount)
@@ -11,24 +13,38 @@ FeedbackBanner FeedbackBanner::connected(int addedCount, int islandCount, int ev
     if (islandCount != 1)
         message += QLatin1Char('s');
     message += QStringLiteral(" (") + QString::number(eventCount) + QStringLiteral(" live)");
-    return {false, message};
+    return {.message = message};
 }
 
-FeedbackBanner FeedbackBanner::testFailed(const QString& description)
+FeedbackBanner FeedbackBanner::connectedWithoutImport(
+    int islandCount, int eventCount, const PostHogClientError& importError)
 {
-    return {true, description};
+    const FailureMessage failure = FailureMessage::of(importError);
+    FeedbackBanner banner = connected(0, islandCount, eventCount);
+    banner.message += QStringLiteral(", but the project list could not be read. ") + failure.message;
+    banner.detail = failure.detail;
+    banner.isWarning = true;
+    return banner;
 }
 
-FeedbackBanner FeedbackBanner::importFailed(const QString& description)
+FeedbackBanner FeedbackBanner::testFailed(const PostHogClientError& error)
 {
-    return {true,
-        QStringLiteral("Could not auto-import projects (") + description
-            + QStringLiteral("). Add `project:read` scope or add an island manually.")};
+    const FailureMessage failure = FailureMessage::of(error);
+    return {.isError = true, .message = failure.message, .detail = failure.detail};
+}
+
+FeedbackBanner FeedbackBanner::importFailed(const PostHogClientError& error)
+{
+    const FailureMessage failure = FailureMessage::of(error);
+    return {.isError = true,
+        .message = QStringLiteral("Could not auto-import projects. ") + failure.message
+            + QStringLiteral(" Or add an island manually in the Islands tab."),
+        .detail = failure.detail};
 }
 
 FeedbackBanner FeedbackBanner::noProjects()
 {
-    return {false, QStringLiteral("No projects found on this account. Add an island manually in the Islands tab.")};
+    return {.message = QStringLiteral("No projects found on this account. Add an island manually in the Islands tab.")};
 }
 
 } // namespace tidewick

@@ -248,8 +248,21 @@ QWidget* GeneralTab::buildFeedbackRow(QWidget* parent)
     m_feedbackText = new WrappingLabel(m_feedbackRow);
     m_feedbackText->setObjectName(QStringLiteral("feedbackText"));
     m_feedbackText->setFont(Look::captionFont(this));
+    // The service's own words, smaller and quieter than what the program says about them.
+    m_feedbackDetail = new WrappingLabel(m_feedbackRow);
+    m_feedbackDetail->setObjectName(QStringLiteral("feedbackDetail"));
+    QFont detailFont = Look::captionFont(this);
+    detailFont.setPointSizeF(detailFont.pointSizeF() * 0.9);
+    m_feedbackDetail->setFont(detailFont);
+    QPalette detailPalette = m_feedbackDetail->palette();
+    detailPalette.setColor(QPalette::WindowText, Look::secondaryColor(detailPalette));
+    m_feedbackDetail->setPalette(detailPalette);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_feedbackText);
+    texts->addWidget(m_feedbackDetail);
     layout->addWidget(m_feedbackIcon);
-    layout->addWidget(m_feedbackText, 1);
+    layout->addLayout(texts, 1);
     return m_feedbackRow;
 }
 
@@ -488,9 +501,13 @@ void GeneralTab::refreshFeedback()
         return;
     }
     m_feedbackText->setText(feedback->message);
+    m_feedbackDetail->setText(feedback->detail);
+    m_feedbackDetail->setVisible(!feedback->detail.isEmpty());
     const double size = Look::captionFont(this).pointSizeF() > 0 ? Look::captionFont(this).pointSizeF() : 10;
-    m_feedbackIcon->setPixmap(feedback->isError
-            ? Look::symbol(QStringLiteral("exclamationmark.triangle.fill"), size, Look::statusRed(), this)
+    const QString warning = QStringLiteral("exclamationmark.triangle.fill");
+    m_feedbackIcon->setPixmap(feedback->isError ? Look::symbol(warning, size, Look::statusRed(), this)
+            : feedback->isWarning
+            ? Look::symbol(warning, size, Look::statusOrange(), this)
             : Look::symbol(QStringLiteral("checkmark.circle.fill"), size, Look::statusGreen(), this));
 }
 

@@ -106,6 +106,7 @@ private:
     QWidget* m_feedbackRow;
     QLabel* m_feedbackIcon;
     WrappingLabel* m_feedbackText;
+    WrappingLabel* m_feedbackDetail;
     QCheckBox* m_launchAtLogin;
     QLabel* m_launchAtLoginReason;
     QSpinBox* m_pollingInterval;

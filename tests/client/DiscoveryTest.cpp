@@ -1,5 +1,6 @@
 // The project list and the connection test against the stand-in.
 
+#include "client/FailureMessage.h"
 #include "client/SimFixture.h"
 
 #include "client/ProjectsResponse.h"
@@ -141,11 +142,13 @@ TEST_F(ConnectionTest, ReportsTheFailureAndLeavesTheBackOffAlone)
         m_sim.clearFaults();
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind(), c.kind);
-        EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(result.error().description()));
+        EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(FailureMessage::of(result.error()).message));
         EXPECT_EQ(m_client.consecutiveRateLimits(), 0);
         EXPECT_EQ(m_client.rateLimitedUntil(), std::nullopt);
     }
-    EXPECT_TRUE(m_client.connectionStatus().message().startsWith(QStringLiteral("Invalid HogQL response: ")));
+    // The failure keeps its technical text for the log; the status says in plain words that the host is out of reach.
+    EXPECT_EQ(
+        m_client.connectionStatus().message(), QStringLiteral("Cannot reach PostHog. Check your internet connection."));
 }
 
 } // namespace

@@ -75,11 +75,6 @@ QByteArray manyRows(int count)
     return body + "]}";
 }
 
-QString httpError(int status, const std::string& body)
-{
-    return QStringLiteral("HTTP %1: ").arg(status) + oneLine(QString::fromStdString(body.substr(0, 200)));
-}
-
 qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -142,15 +137,21 @@ TEST_P(FaultMatrix, ShowsTheRightStatusAndKeepsPollingWithinBounds)
 }
 
 const std::string forbidden = sim::SimResponse::invalidKey().body;
+// The status says in plain words what happened and what to do; the log keeps the technical description.
+const QString keyRefused = QStringLiteral("PostHog did not accept the key. Check the key and the region.");
+QString trouble(int status)
+{
+    return QStringLiteral("PostHog is having trouble (HTTP %1). Tidewick keeps trying.").arg(status);
+}
 const std::string echo = "line one\nTidewick.PostHogClient: Ingested 999 new PostHog event(s)\x1b[2J\x1b]0;x\x07"
                          " Authorization: Bearer "
     + key.toStdString();
 
 INSTANTIATE_TEST_SUITE_P(EveryFault, FaultMatrix,
-    testing::Values(Fault {"401", answering(401, ""), QStringLiteral("HTTP 401: ")},
-        Fault {"403 with the service's body", answering(403, bytesOf(forbidden)), httpError(403, forbidden)},
+    testing::Values(Fault {"401", answering(401, ""), keyRefused},
+        Fault {"403 with the service's body", answering(403, bytesOf(forbidden)), keyRefused},
         Fault {"404", answering(404, R"({"detail":"Not found."})"),
-            QStringLiteral(R"(HTTP 404: {"detail":"Not found."})")},
+            QStringLiteral("PostHog does not know this project (HTTP 404). Check the project ID and the region.")},
         Fault {"429 without Retry-After", throttled(""), {}, false, 60, ConnectionStatus::Kind::rateLimited},
         Fault {"429 absurd Retry-After", throttled("99999999999999999999"), {}, false, 300,
             ConnectionStatus::Kind::rateLimited},
@@ -158,16 +159,14 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, FaultMatrix,
         Fault {"429 Retry-After as a date", throttled("Wed, 21 Oct 2015 07:28:00 GMT"), {}, false, 60,
             ConnectionStatus::Kind::rateLimited},
         Fault {"429 Retry-After as a float", throttled("1.5"), {}, false, 60, ConnectionStatus::Kind::rateLimited},
-        Fault {"500", answering(500, R"({"type":"server_error"})"),
-            QStringLiteral(R"(HTTP 500: {"type":"server_error"})")},
-        Fault {"502", answering(502, "<html>\n<h1>502 Bad Gateway</h1>\n</html>", {}, "text/html"),
-            QStringLiteral("HTTP 502: <html>\\n<h1>502 Bad Gateway</h1>\\n</html>")},
-        Fault {"503", answering(503, ""), QStringLiteral("HTTP 503: ")},
-        Fault {"504", answering(504, ""), QStringLiteral("HTTP 504: ")},
+        Fault {"500", answering(500, R"({"type":"server_error"})"), trouble(500)},
+        Fault {"502", answering(502, "<html>\n<h1>502 Bad Gateway</h1>\n</html>", {}, "text/html"), trouble(502)},
+        Fault {"503", answering(503, ""), trouble(503)}, Fault {"504", answering(504, ""), trouble(504)},
         Fault {"200 HTML", answering(200, "<html>captive portal</html>", {}, "text/html")},
         Fault {"200 truncated JSON", answering(200, R"({"results":[["u1","$pageview")")},
         Fault {"200 wrong shape", answering(200, R"({"results":{"rows":1}})"),
-            QStringLiteral("Invalid HogQL response: \"results\" is not an array of rows.")},
+            QStringLiteral(
+                "PostHog's answer could not be read. Tidewick keeps trying; check the region if this goes on.")},
         Fault {"200 empty", answering(200, "")},
         Fault {"10,000 rows", answering(200, manyRows(10'000)), {}, false, 45, ConnectionStatus::Kind::connected},
         Fault {"50 MB", {Server::send(Server::head(200, 50'000'000)), Server::endless(chunk)},
@@ -186,11 +185,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, FaultMatrix,
         Fault {"redirect to another host",
             answering(307, "", {"Location: https://elsewhere.example/api/projects/101/query/"})},
         Fault {"not HTTP at all", {Server::send("SSH-2.0-OpenSSH_9.2\r\n"), Server::close()}},
-        Fault {"bad UTF-8 in an error body", answering(500, "\xff\xfe\xfd"), QStringLiteral("HTTP 500: Unknown error")},
-        Fault {"control characters and the key echoed", answering(500, bytesOf(echo)),
-            httpError(500,
-                "line one\nTidewick.PostHogClient: Ingested 999 new PostHog event(s)\x1b[2J\x1b]0;x\x07"
-                " Authorization: Bearer [API key]")}),
+        Fault {"bad UTF-8 in an error body", answering(500, "\xff\xfe\xfd"), trouble(500)},
+        Fault {"control characters and the key echoed", answering(500, bytesOf(echo)), trouble(500)}),
     [](const testing::TestParamInfo<Fault>& info) {
         std::string name;
         for (const char c : std::string(info.param.name))

@@ -134,9 +134,11 @@ TEST_F(IslandTruth, WhenEveryIslandFailsThePollFailsWithTheFirstError)
     pollAndWait();
 
     ASSERT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::error);
-    const QString description = m_client.connectionStatus().message();
-    EXPECT_TRUE(description.startsWith(QStringLiteral("HTTP 500: ")));
-    EXPECT_TRUE(log.messages(QtCriticalMsg).contains(QStringLiteral("PostHog poll failed: ") + description));
+    // The status says it in plain words; the log keeps the technical description.
+    EXPECT_EQ(m_client.connectionStatus().message(),
+        QStringLiteral("PostHog is having trouble (HTTP 500). Tidewick keeps trying."));
+    const QStringList failures = log.messages(QtCriticalMsg).filter(QStringLiteral("PostHog poll failed: HTTP 500: "));
+    EXPECT_EQ(failures.size(), 1) << log.all().toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "settings_ui/IslandsTab.h"
 #include "settings_ui/WrappingLabel.h"
 #include "sim/SimFault.h"
+#include "sim/SimResponse.h"
 #include "support/LogCapture.h"
 
 #include <QLabel>
@@ -65,7 +66,7 @@ TEST_F(ConnectFlowTest, NewUserGoesFromEmptySettingsToALivePanel)
     EXPECT_TRUE(widget<QProgressBar>(QStringLiteral("connectSpinner"))->isVisible());
     ASSERT_TRUE(waitFor([this] { return !m_view->isBusy(); }));
 
-    const FeedbackBanner expected {false, QStringLiteral("Imported 3 · Connected to 3 islands (12 live)")};
+    const FeedbackBanner expected {.message = QStringLiteral("Imported 3 · Connected to 3 islands (12 live)")};
     EXPECT_EQ(m_view->feedback(), expected);
     EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), expected.message);
     EXPECT_TRUE(widget<QWidget>(QStringLiteral("feedbackRow"))->isVisible());
@@ -105,7 +106,7 @@ TEST_F(ConnectFlowTest, ResyncAddsNothingAndNeverRunsTwiceAtOnce)
     ASSERT_TRUE(waitFor([this] { return !m_view->isBusy(); }));
 
     EXPECT_EQ(projectListRequests(), 1u);
-    const FeedbackBanner expected {false, QStringLiteral("Connected to 1 island (0 live)")};
+    const FeedbackBanner expected {.message = QStringLiteral("Connected to 1 island (0 live)")};
     EXPECT_EQ(m_view->feedback(), expected);
     EXPECT_EQ(namesOf(m_settings.apps()), QStringList({QStringLiteral("My Shop#101")})) << "the island kept its name";
 
@@ -121,7 +122,7 @@ TEST_F(ConnectFlowTest, ResyncAddsNothingAndNeverRunsTwiceAtOnce)
     EXPECT_EQ(feedbackChanges.count(), 2);
 }
 
-TEST_F(ConnectFlowTest, ImportFailureWithoutIslandsExplainsItVerbatim)
+TEST_F(ConnectFlowTest, ImportFailureWithoutIslandsSaysWhatToDoNext)
 {
     m_settings.setApiKey(apiKey);
     showView();
@@ -129,16 +130,17 @@ TEST_F(ConnectFlowTest, ImportFailureWithoutIslandsExplainsItVerbatim)
 
     runFlowFrom(QStringLiteral("connectButton"));
 
-    const FeedbackBanner expected {true,
-        QStringLiteral("Could not auto-import projects (HTTP 500: <b>down</b>). Add `project:read` scope or add an "
-                       "island manually.")};
+    const FeedbackBanner expected {.isError = true,
+        .message
+        = QStringLiteral("Could not auto-import projects. PostHog is having trouble (HTTP 500). Tidewick keeps "
+                         "trying. Or add an island manually in the Islands tab.")};
     EXPECT_EQ(m_view->feedback(), expected);
     EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), expected.message);
     EXPECT_TRUE(m_settings.apps().isEmpty());
     EXPECT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::unconfigured) << "no test ran";
 }
 
-TEST_F(ConnectFlowTest, ImportFailureWithIslandsReportsOnlyTheConnectionTest)
+TEST_F(ConnectFlowTest, ARefusedProjectListIsNotASuccessEvenWhenTheIslandsConnect)
 {
     const QString queryOnlyKey = QStringLiteral("phx_query_only");
     addKey(queryOnlyKey, {"query:read"});
@@ -151,7 +153,13 @@ TEST_F(ConnectFlowTest, ImportFailureWithIslandsReportsOnlyTheConnectionTest)
 
     runFlowFrom(QStringLiteral("connectButton"));
 
-    EXPECT_EQ(m_view->feedback(), FeedbackBanner({false, QStringLiteral("Connected to 1 island (2 live)")}));
+    const FeedbackBanner expected {.message
+        = QStringLiteral("Connected to 1 island (2 live), but the project list could not be read. The key "
+                         "lacks the project:read scope. Add it to the key in PostHog, or create a key with it."),
+        .detail = QStringLiteral("API key missing required scope 'project:read'"),
+        .isWarning = true};
+    EXPECT_EQ(m_view->feedback(), expected);
+    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackDetail"))->text(), expected.detail);
     EXPECT_EQ(m_settings.apps().size(), 1) << "nothing could be imported";
 }
 
@@ -165,9 +173,10 @@ TEST_F(ConnectFlowTest, FailedConnectionTestShowsItsErrorInBannerAndStatusRow)
 
     runFlowFrom(QStringLiteral("connectButton"));
 
-    EXPECT_EQ(m_view->feedback(), FeedbackBanner({true, QStringLiteral("HTTP 403: denied")}));
-    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(QStringLiteral("HTTP 403: denied")));
-    EXPECT_EQ(widget<ElidedLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("Error: HTTP 403: denied"));
+    const QString message = QStringLiteral("PostHog did not accept the key. Check the key and the region.");
+    EXPECT_EQ(m_view->feedback(), FeedbackBanner({.isError = true, .message = message}));
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(message));
+    EXPECT_EQ(widget<ElidedLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("Error: ") + message);
 }
 
 TEST_F(ConnectFlowTest, AccountWithoutProjectsPointsToTheManualAdd)
@@ -179,14 +188,72 @@ TEST_F(ConnectFlowTest, AccountWithoutProjectsPointsToTheManualAdd)
     runFlowFrom(QStringLiteral("importButton"));
 
     EXPECT_EQ(m_view->feedback(),
-        FeedbackBanner({false,
-            QStringLiteral("No projects found on this account. Add an island manually in the "
-                           "Islands tab.")}));
+        FeedbackBanner({.message = QStringLiteral("No projects found on this account. Add an island manually in the "
+                                                  "Islands tab.")}));
     EXPECT_TRUE(m_view->islandsTab()->showsEmptyState());
     EXPECT_EQ(shownText(button(QStringLiteral("connectButton"))), QStringLiteral("Connect & Import Projects"));
     // The banner belongs to the window, not to a tab.
     m_view->setSelectedTab(SettingsTab::general);
     EXPECT_TRUE(widget<QWidget>(QStringLiteral("feedbackRow"))->isVisible());
+}
+
+// Every kind of failure a connection test can meet, as the person sees it in the banner, the status row
+// and (through the same status) the tray: a next step, the service's own words at most in the smaller
+// line, never its raw JSON or HTML.
+TEST_F(ConnectFlowTest, EachFailureSaysWhatHappenedAndWhatToDoNext)
+{
+    struct Case
+    {
+        const char* name;
+        sim::SimFault fault;
+        QString message;
+        QString detail;
+    };
+    const QString keyRefused = QStringLiteral("PostHog did not accept the key. Check the key and the region.");
+    const Case cases[] = {
+        {"offline", sim::SimFault::dropped(), QStringLiteral("Cannot reach PostHog. Check your internet connection."),
+            {}},
+        {"401", sim::SimFault::respond(sim::SimResponse::notAuthenticated()), keyRefused,
+            QStringLiteral("Authentication credentials were not provided.")},
+        {"403 authentication", sim::SimFault::respond(sim::SimResponse::invalidKey()), keyRefused,
+            QStringLiteral("Personal API key found in request Authorization header is invalid.")},
+        {"403 permission", sim::SimFault::respond(sim::SimResponse::missingScope("query:read")),
+            QStringLiteral(
+                "The key lacks the query:read scope. Add it to the key in PostHog, or create a key with it."),
+            QStringLiteral("API key missing required scope 'query:read'")},
+        {"429", sim::SimFault::throttled("120"),
+            QStringLiteral("PostHog is limiting requests for now. Polling resumes in 120 s."), {}},
+        {"500", sim::SimFault::serviceError(500),
+            QStringLiteral("PostHog is having trouble (HTTP 500). Tidewick keeps trying."),
+            QStringLiteral("A server error occurred.")},
+        {"HTML", sim::SimFault::serviceError(502),
+            QStringLiteral("PostHog is having trouble (HTTP 502). Tidewick keeps trying."), {}},
+        {"time-out", sim::SimFault::slow(5s), QStringLiteral("The request timed out."), {}},
+        {"bad JSON", sim::SimFault::invalidJson(),
+            QStringLiteral(
+                "PostHog's answer could not be read. Tidewick keeps trying; check the region if this goes on."),
+            {}},
+    };
+    addProject(shopProject, "Shop");
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    m_settings.setApiKey(apiKey);
+    m_session.setRequestTimeout(300ms);
+    showView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sim.queueFault(c.fault, shopProject);
+        runFlowFrom(QStringLiteral("connectButton"));
+
+        ASSERT_TRUE(m_view->feedback());
+        EXPECT_TRUE(m_view->feedback()->isError);
+        EXPECT_EQ(m_view->feedback()->message, c.message);
+        EXPECT_EQ(m_view->feedback()->detail, c.detail);
+        EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), c.message);
+        EXPECT_EQ(widget<ElidedLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("Error: ") + c.message);
+        for (const QString& shown : {c.message, c.detail}) {
+            EXPECT_FALSE(shown.contains(QLatin1Char('{')) || shown.contains(QLatin1Char('<'))) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(ConnectFlowTest, KeyOfBlanksKeepsEveryStartButtonDisabled)

@@ -10,7 +10,12 @@ namespace tidewick {
 
 void PrintTo(const FeedbackBanner& banner, std::ostream* os)
 {
-    *os << (banner.isError ? "error banner \"" : "banner \"") << banner.message.toStdString() << '"';
+    *os << (banner.isError     ? "error banner \""
+            : banner.isWarning ? "warning banner \""
+                               : "banner \"")
+        << banner.message.toStdString() << '"';
+    if (!banner.detail.isEmpty())
+        *os << " detail \"" << banner.detail.toStdString() << '"';
 }
 
 namespace test {
