@@ -5,14 +5,12 @@
 
 #include "platform/linux/X11Connection.h"
 
-#include <QByteArray>
 #include <QVector>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace tidewick {
 
@@ -61,25 +59,7 @@ bool FloatingPanel::canBeTransparent()
     if (!connection)
         return true; // not X11: the platform composites on its own
     // A compositing manager owns the selection _NET_WM_CM_S<n> of the screen it composites.
-    const int screenCount = xcb_setup_roots_length(xcb_get_setup(connection));
-    for (int screen = 0; screen < screenCount; ++screen) {
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-        if (!atom)
-            continue;
-        const xcb_atom_t selection = atom->atom;
-        std::free(atom);
-        if (selection == XCB_ATOM_NONE)
-            continue; // nobody ever interned it, so nobody owns it
-        xcb_get_selection_owner_reply_t* owner
-            = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-        const bool owned = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-        if (owned)
-            return true;
-    }
-    return false;
+    return anyScreenSelectionOwned(connection, "_NET_WM_CM_S");
 }
 
 } // namespace tidewick

@@ -11,4 +11,8 @@ namespace tidewick {
 /// Qt's xcb connection, or null when the application does not run on the xcb platform.
 xcb_connection_t* qtX11Connection();
 
+/// Whether any screen's selection named `prefix` followed by the screen number has an owner: how the
+/// X11 conventions announce a compositor (_NET_WM_CM_S) or an embedding tray (_NET_SYSTEM_TRAY_S).
+bool anyScreenSelectionOwned(xcb_connection_t* connection, const char* prefix);
+
 } // namespace tidewick
