@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared makings of the diorama tests: islands, events and visitors with chosen fields, one fixed
-// instant, the tests' typeface, and rendering and pixel helpers.
+// instant, the tests' typeface, and rendering helpers.
 
 #include "core/MonitoredApp.h"
 #include "core/PlazaTheme.h"
@@ -11,6 +11,7 @@
 #include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/PlazaVisitor.h"
+#include "support/ImageProbe.h"
 
 #include <QColor>
 #include <QImage>
@@ -56,25 +57,8 @@ QImage paintPicture(QSizeF size, double scale, const std::function<void(tidewick
 /// The frame painted directly at `scale`, in the tests' typeface.
 QImage renderFrame(const PlazaFrame& frame, double scale);
 
-/// The colour of the pixel under stage point `point` in an image painted at `scale`.
-QColor pixelAt(const QImage& image, QPointF point, double scale);
-
-/// Whether `color` is within `tolerance` (0…1 per component) of the opaque colour (r, g, b).
-bool near(const QColor& color, double r, double g, double b, double tolerance = 0.03);
-
 /// A busy stage of `size`: four islands (one of each look but the studio), eight visitors of whom some
 /// cheer and one is selected, at `now`.
 PlazaFrame sampleFrame(PlazaTheme theme, TimePoint now = fixedNow(), QSizeF size = QSizeF(372, 176));
-
-/// The largest per-channel difference between two images of one size, and the share of pixels more than
-/// `levels` apart (both images premultiplied).
-struct ImageDifference
-{
-    int maxLevels = 0;
-    double meanLevels = 0;
-    double shareBeyond = 0;
-    bool sameSize = false;
-};
-ImageDifference difference(const QImage& a, const QImage& b, int levels);
 
 } // namespace tidewick::test

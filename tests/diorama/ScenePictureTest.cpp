@@ -55,11 +55,11 @@ TEST(ShopPicture, ALitShopGlowsSmokesAndLightsItsWindow)
         const ShopStreetScene::Puff puff = ShopStreetScene::puff(slot.anchor, 0, t);
         const QColor smoke = pixelAt(image, puff.center, scale);
         if (visitors) {
-            EXPECT_TRUE(near(window, 1.0, 0.86, 0.44)) << window.name().toStdString();
+            EXPECT_TRUE(near(window, QColor::fromRgbF(1.0f, 0.86f, 0.44f), 8));
             EXPECT_GT(glow.alpha(), 30);
             EXPECT_GT(smoke.alpha(), 20);
         } else {
-            EXPECT_TRUE(near(window, 0.25, 0.30, 0.42)) << window.name().toStdString();
+            EXPECT_TRUE(near(window, QColor::fromRgbF(0.25f, 0.30f, 0.42f), 8));
             EXPECT_EQ(glow.alpha(), 0);
             EXPECT_EQ(smoke.alpha(), 0);
         }
@@ -115,10 +115,10 @@ TEST(IslandPicture, AVisitedIslandGlowsAndLightsItsWindow)
         const QColor window = pixelAt(image, landmark + QPointF(0, -2), scale);
         const QColor glow = pixelAt(image, slot.anchor + QPointF(-40, 20), scale);
         if (visitors) {
-            EXPECT_TRUE(near(window, 1.0, 0.88, 0.46)) << window.name().toStdString();
+            EXPECT_TRUE(near(window, QColor::fromRgbF(1.0f, 0.88f, 0.46f), 8));
             EXPECT_GT(glow.alpha(), 5);
         } else {
-            EXPECT_TRUE(near(window, 0.30, 0.35, 0.48)) << window.name().toStdString();
+            EXPECT_TRUE(near(window, QColor::fromRgbF(0.30f, 0.35f, 0.48f), 8));
             EXPECT_EQ(glow.alpha(), 0);
         }
     }
@@ -227,8 +227,7 @@ TEST(CafePicture, FiguresWalkBehindOrInFrontOfATableByHeight)
         const QImage image = paintPicture(frame.size, scale, [&](DrawingSurface& s) { PlazaScene::paint(s, frame); });
         const QColor seen = pixelAt(image, c.probe, scale);
         const QColor expected = c.figureInFront ? hoodie : tableTop;
-        EXPECT_TRUE(near(seen, expected.redF(), expected.greenF(), expected.blueF()))
-            << c.figureY << ": " << seen.name().toStdString();
+        EXPECT_TRUE(near(seen, expected, 8)) << c.figureY;
     }
 }
 
@@ -245,7 +244,7 @@ TEST(CafePicture, AnEmptyTableKeepsItsRugButHasNoGlowSteamOrFlame)
         const QColor rug = pixelAt(image, QPointF(100 - 25, 90), scale);
         EXPECT_GT(rug.alpha(), 30);
         if (visitors) {
-            EXPECT_TRUE(near(candle, 1.0, 0.90, 0.52)) << candle.name().toStdString();
+            EXPECT_TRUE(near(candle, QColor::fromRgbF(1.0f, 0.90f, 0.52f), 8));
             EXPECT_GT(glow.alpha(), 20);
             EXPECT_GT(steam.alpha(), 40);
         } else {
@@ -282,7 +281,7 @@ TEST(PeepPicture, SparklesCircleOnlyACheeringCelebrant)
             PeepPainter::drawCutePeep(s, p, HoodiePalette::colorFor(0), false, celebratory, 0);
         });
     };
-    EXPECT_TRUE(near(pixelAt(paint(pose, true), sparkle, scale), 1.0, 0.48, 0.66));
+    EXPECT_TRUE(near(pixelAt(paint(pose, true), sparkle, scale), QColor::fromRgbF(1.0f, 0.48f, 0.66f), 8));
     EXPECT_EQ(pixelAt(paint(pose, false), sparkle, scale).alpha(), 0);
     pose.isCheering = false;
     EXPECT_EQ(pixelAt(paint(pose, true), sparkle, scale).alpha(), 0);
@@ -305,10 +304,12 @@ TEST(PeepPicture, EyesLookWhereTheFigureWalksAndCloseToBlink)
         return pixelAt(image, probe, fine);
     };
     const QPointF rightEye(50 - 0.9, ey - 0.6);
-    EXPECT_TRUE(near(eyePixel(true, 0, rightEye), 0.14, 0.12, 0.16, 0.08));
-    EXPECT_TRUE(near(eyePixel(false, 0, rightEye), 1.0, 0.92, 0.85, 0.08));
-    EXPECT_TRUE(near(eyePixel(false, 0, rightEye - QPointF(1.6, 0)), 0.14, 0.12, 0.16, 0.08)); // 1.6 further left
-    EXPECT_TRUE(near(eyePixel(true, 1, rightEye), 1.0, 0.92, 0.85, 0.08)); // the lids are a thin line at ey
+    EXPECT_TRUE(near(eyePixel(true, 0, rightEye), QColor::fromRgbF(0.14f, 0.12f, 0.16f), 20));
+    EXPECT_TRUE(near(eyePixel(false, 0, rightEye), QColor::fromRgbF(1.0f, 0.92f, 0.85f), 20));
+    EXPECT_TRUE(near(
+        eyePixel(false, 0, rightEye - QPointF(1.6, 0)), QColor::fromRgbF(0.14f, 0.12f, 0.16f), 20)); // 1.6 further left
+    EXPECT_TRUE(
+        near(eyePixel(true, 1, rightEye), QColor::fromRgbF(1.0f, 0.92f, 0.85f), 20)); // the lids are a thin line at ey
 }
 
 TEST(PeepPicture, SlowFiguresStandStillAndHopsShrinkTheShadow)
@@ -344,8 +345,7 @@ int accentPixels(const QImage& image, const QColor& accent)
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (near(QColor::fromRgba(qUnpremultiply(image.pixel(x, y))), accent.redF(), accent.greenF(),
-                    accent.blueF(), 0.02))
+            if (within(image.pixelColor(x, y), accent, 5))
                 ++count;
         }
     }

@@ -115,20 +115,4 @@ void ViewsFixture::click(QPointF point)
     mouse(QEvent::MouseButtonRelease, point);
 }
 
-QColor pixelAt(const QImage& image, QPointF point)
-{
-    const double dpr = image.devicePixelRatio();
-    const QPoint pixel(static_cast<int>(std::floor(point.x() * dpr)), static_cast<int>(std::floor(point.y() * dpr)));
-    return image.pixelColor(pixel);
-}
-
-::testing::AssertionResult near(const QColor& a, const QColor& b, int tolerance)
-{
-    if (std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << a.name(QColor::HexArgb).toStdString() << " is not within " << tolerance
-                                         << " of " << b.name(QColor::HexArgb).toStdString();
-}
-
 } // namespace tidewick::test

@@ -17,6 +17,7 @@
 #include "settings/SettingsStore.h"
 #include "views/RecordingUrlOpener.h"
 #include "views/NotchView.h"
+#include "support/ImageProbe.h"
 
 #include <QColor>
 #include <QEvent>
@@ -77,11 +78,5 @@ public:
     RecordingUrlOpener m_opener;
     std::unique_ptr<NotchView> m_view;
 };
-
-/// The colour of `image` at logical point `point` (scaled by the image's pixel ratio).
-QColor pixelAt(const QImage& image, QPointF point);
-
-/// Whether `a` and `b` differ by at most `tolerance` in every channel (0 … 255), saying both when not.
-::testing::AssertionResult near(const QColor& a, const QColor& b, int tolerance = 3);
 
 } // namespace tidewick::test
