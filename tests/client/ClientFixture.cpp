@@ -1,14 +1,8 @@
 #include "client/ClientFixture.h"
 
-#include "settings/KeychainHelper.h"
-
 namespace tidewick::test {
 
 ClientFixture::ClientFixture()
-    : m_settings(m_preferences,
-        KeychainHelper(QStringLiteral("dev.tidewick.test"), QStringLiteral("posthog-personal-api-key"), m_secrets),
-        nullptr)
-    , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake)
 {
     QObject::connect(
         &m_client, &PostHogClient::notchStateChanged, [this] { m_heardStates.push_back(m_client.notchState()); });

@@ -283,8 +283,8 @@ TEST_F(Fetch, AClientDestroyedDuringAManualPollHearsNothing)
     m_sim.queueFault(sim::SimFault::slow(10s), shopProject);
     bool called = false;
     {
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
-        client.pollOnce([&called] { called = true; });
+        const auto client = newClient();
+        client->pollOnce([&called] { called = true; });
         ASSERT_TRUE(waitForRequests(1));
         ASSERT_TRUE(m_sim.waitForDelayedAnswers(1, 10s));
     }

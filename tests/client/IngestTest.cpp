@@ -85,24 +85,24 @@ TEST_F(Ingest, AnIngestWithoutNewEventsHidesABarNobodyWatchesAfterTheCooldown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_settings.setInactivityCooldownSeconds(c.cooldown);
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+        const auto client = newClient();
         const PostHogEvent e = event(QStringLiteral("a"), QStringLiteral("v1"), 0);
-        client.ingest({e}, false);
+        client->ingest({e}, false);
         if (c.pin)
-            client.togglePreview();
+            client->togglePreview();
         if (c.hover)
-            client.setPointerInsideNotch(true);
+            client->setPointerInsideNotch(true);
         // The clock moves without running timers, so only the ingest can act.
         m_clock.advance(301);
-        client.ingest({e}, false);
-        EXPECT_EQ(client.notchState(), c.pin ? NotchState::expanded : NotchState::compact) << "the bar lingers";
-        EXPECT_EQ(client.pulseToken(), 1);
+        client->ingest({e}, false);
+        EXPECT_EQ(client->notchState(), c.pin ? NotchState::expanded : NotchState::compact) << "the bar lingers";
+        EXPECT_EQ(client->pulseToken(), 1);
         m_scheduler.advanceBy(c.cooldown - 0.01);
-        EXPECT_EQ(client.notchState(), c.lingering);
+        EXPECT_EQ(client->notchState(), c.lingering);
         if (c.hoverDuringCooldown)
-            client.setPointerInsideNotch(true);
+            client->setPointerInsideNotch(true);
         m_scheduler.advanceBy(0.02 + (c.hoverDuringCooldown ? 0.2 : 0.0));
-        EXPECT_EQ(client.notchState(), c.expected);
+        EXPECT_EQ(client->notchState(), c.expected);
     }
 }
 

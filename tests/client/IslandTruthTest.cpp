@@ -47,23 +47,23 @@ TEST_F(IslandTruth, TheCountIsTheServicesWheneverAnAnswerIsFull)
         SCOPED_TRACE(c.name);
         m_sim.events().clear();
         const std::size_t sentBefore = m_sim.requests().size();
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+        const auto client = newClient();
         watchBoth();
         addVisitors(*this, shopProject, c.shopVisitors, c.shopEventsEach);
         addVisitors(*this, blogProject, c.blogVisitors, 1);
 
         bool done = false;
-        client.pollOnce([&done] { done = true; });
+        client->pollOnce([&done] { done = true; });
         ASSERT_TRUE(waitFor([&done] { return done; }));
 
-        EXPECT_EQ(client.activeUserCount(), c.shopVisitors + c.blogVisitors);
+        EXPECT_EQ(client->activeUserCount(), c.shopVisitors + c.blogVisitors);
         QHash<QString, int> expected {{QStringLiteral("app-shop"), c.shopVisitors}};
         if (c.blogVisitors > 0)
             expected.insert(QStringLiteral("app-blog"), c.blogVisitors);
-        EXPECT_EQ(client.islandVisitorCounts(), expected);
-        EXPECT_LE(client.events().size(), 25) << "the feed still shows the newest events only";
+        EXPECT_EQ(client->islandVisitorCounts(), expected);
+        EXPECT_LE(client->events().size(), 25) << "the feed still shows the newest events only";
         EXPECT_EQ(countQueries(m_sim.requests(), sentBefore), c.countQueries);
-        client.stopPolling();
+        client->stopPolling();
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(IslandTruth, OneFailingIslandShowsAndIsLoggedOnceWhileAnotherAnswers)
     for (const bool blogHasEvents : {true, false}) {
         SCOPED_TRACE(blogHasEvents ? "the other island has events" : "the other island is empty");
         m_sim.events().clear();
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+        const auto client = newClient();
         watchBoth();
         if (blogHasEvents)
             addVisitors(*this, blogProject, 3, 1);
@@ -98,20 +98,20 @@ TEST_F(IslandTruth, OneFailingIslandShowsAndIsLoggedOnceWhileAnotherAnswers)
 
         const auto poll = [&] {
             bool done = false;
-            client.pollOnce([&done] { done = true; });
+            client->pollOnce([&done] { done = true; });
             ASSERT_TRUE(waitFor([&done] { return done; }));
         };
         poll();
         m_clock.advance(45);
         poll();
 
-        EXPECT_EQ(client.connectionStatus(), ConnectionStatus::connected(m_clock.now(), 1, 2));
-        EXPECT_TRUE(client.connectionStatus().menuTitle().endsWith(QStringLiteral(" · 1 of 2 islands failing")));
-        const IslandHealth shop = client.islandHealth().value(QStringLiteral("app-shop"));
+        EXPECT_EQ(client->connectionStatus(), ConnectionStatus::connected(m_clock.now(), 1, 2));
+        EXPECT_TRUE(client->connectionStatus().menuTitle().endsWith(QStringLiteral(" · 1 of 2 islands failing")));
+        const IslandHealth shop = client->islandHealth().value(QStringLiteral("app-shop"));
         ASSERT_TRUE(shop.isFailing());
         EXPECT_TRUE(shop.failure->startsWith(QStringLiteral("HTTP 500: "))) << shop.failure->toStdString();
-        EXPECT_FALSE(client.islandHealth().value(QStringLiteral("app-blog")).isFailing());
-        EXPECT_EQ(client.events().size(), blogHasEvents ? 3 : 0);
+        EXPECT_FALSE(client->islandHealth().value(QStringLiteral("app-blog")).isFailing());
+        EXPECT_EQ(client->events().size(), blogHasEvents ? 3 : 0);
         EXPECT_EQ(log.messages(QtCriticalMsg),
             QStringList {QStringLiteral("PostHog island \"Island app-shop\" failing: ") + *shop.failure})
             << "one line when the failure starts, none for the poll that repeats it";
@@ -119,7 +119,7 @@ TEST_F(IslandTruth, OneFailingIslandShowsAndIsLoggedOnceWhileAnotherAnswers)
         m_sim.clearFaults();
         log.clear();
         poll();
-        EXPECT_EQ(client.connectionStatus(), ConnectionStatus::connected(m_clock.now()));
+        EXPECT_EQ(client->connectionStatus(), ConnectionStatus::connected(m_clock.now()));
         EXPECT_EQ(log.messages(QtInfoMsg).first(), QStringLiteral("PostHog island \"Island app-shop\" answers again."));
         EXPECT_TRUE(log.messages(QtCriticalMsg).isEmpty());
     }

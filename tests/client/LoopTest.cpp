@@ -24,10 +24,10 @@ TEST_F(Loop, DelayFollowsTheIntervalAndShortensWithVisitors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
         m_settings.setPollingIntervalSeconds(c.interval);
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
-        EXPECT_DOUBLE_EQ(client.nextPollDelaySeconds(), c.idle);
-        client.ingest({event(QStringLiteral("a"), QStringLiteral("v1"), 0)}, false);
-        EXPECT_DOUBLE_EQ(client.nextPollDelaySeconds(), c.withVisitors);
+        const auto client = newClient();
+        EXPECT_DOUBLE_EQ(client->nextPollDelaySeconds(), c.idle);
+        client->ingest({event(QStringLiteral("a"), QStringLiteral("v1"), 0)}, false);
+        EXPECT_DOUBLE_EQ(client->nextPollDelaySeconds(), c.withVisitors);
     }
 }
 

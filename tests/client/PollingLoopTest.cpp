@@ -28,16 +28,16 @@ TEST_F(PollingLoop, RateLimitsBackOffExponentiallyUpToFourTimesAndAtMostFiveMinu
     };
     for (const Case& c : {Case {"30", {30, 60, 120, 120}}, Case {"100", {100, 200, 300, 300}}}) {
         SCOPED_TRACE(c.retryAfter);
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+        const auto client = newClient();
         m_sim.setStickyFault(sim::SimFault::throttled(c.retryAfter), shopProject);
         LogCapture log;
 
-        client.startPolling();
+        client->startPolling();
         for (std::size_t i = 0; i < c.backOffs.size(); ++i) {
             const int n = static_cast<int>(i) + 1;
-            ASSERT_TRUE(waitFor([&] { return client.consecutiveRateLimits() == n; }));
-            EXPECT_DOUBLE_EQ(backOffSeconds(client, m_clock), c.backOffs[i]);
-            EXPECT_EQ(client.connectionStatus(), ConnectionStatus::rateLimited(*client.rateLimitedUntil()));
+            ASSERT_TRUE(waitFor([&] { return client->consecutiveRateLimits() == n; }));
+            EXPECT_DOUBLE_EQ(backOffSeconds(*client, m_clock), c.backOffs[i]);
+            EXPECT_EQ(client->connectionStatus(), ConnectionStatus::rateLimited(*client->rateLimitedUntil()));
             EXPECT_EQ(log.messages(QtCriticalMsg).last(),
                 QStringLiteral("PostHog 429 rate limited; backing off for %1s.").arg(c.backOffs[i]));
             // The loop sleeps exactly the back-off, then polls again.
@@ -47,19 +47,19 @@ TEST_F(PollingLoop, RateLimitsBackOffExponentiallyUpToFourTimesAndAtMostFiveMinu
         }
 
         // A success clears the back-off, so the next rate limit starts again at one Retry-After.
-        ASSERT_TRUE(waitFor([&] { return client.consecutiveRateLimits() == 5; }));
+        ASSERT_TRUE(waitFor([&] { return client->consecutiveRateLimits() == 5; }));
         m_sim.clearFaults();
         m_scheduler.advanceBy(*m_scheduler.secondsUntilNext());
-        ASSERT_TRUE(waitFor([&] { return client.consecutiveRateLimits() == 0; }));
-        EXPECT_EQ(client.rateLimitedUntil(), std::nullopt);
-        EXPECT_EQ(client.connectionStatus(), ConnectionStatus::connected(m_clock.now()));
+        ASSERT_TRUE(waitFor([&] { return client->consecutiveRateLimits() == 0; }));
+        EXPECT_EQ(client->rateLimitedUntil(), std::nullopt);
+        EXPECT_EQ(client->connectionStatus(), ConnectionStatus::connected(m_clock.now()));
 
         m_sim.setStickyFault(sim::SimFault::throttled(c.retryAfter), shopProject);
         ASSERT_TRUE(waitFor([&] { return m_scheduler.pendingCount() == 1; }));
         m_scheduler.advanceBy(*m_scheduler.secondsUntilNext());
-        ASSERT_TRUE(waitFor([&] { return client.consecutiveRateLimits() == 1; }));
-        EXPECT_DOUBLE_EQ(backOffSeconds(client, m_clock), c.backOffs.front());
-        client.stopPolling();
+        ASSERT_TRUE(waitFor([&] { return client->consecutiveRateLimits() == 1; }));
+        EXPECT_DOUBLE_EQ(backOffSeconds(*client, m_clock), c.backOffs.front());
+        client->stopPolling();
         m_sim.clearFaults();
     }
 }

@@ -49,9 +49,9 @@ TEST_F(Presence, CountsDistinctVisitorsPerIsland)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
-        client.ingest(c.events, false);
-        EXPECT_EQ(client.activeUserCount(), c.expected);
+        const auto client = newClient();
+        client->ingest(c.events, false);
+        EXPECT_EQ(client->activeUserCount(), c.expected);
     }
 }
 
@@ -218,9 +218,9 @@ TEST_F(Presence, TimersOfADestroyedClientStaySilent)
 {
     bool heard = false;
     {
-        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
-        QObject::connect(&client, &PostHogClient::notchStateChanged, [&heard] { heard = true; });
-        client.ingest({event(QStringLiteral("a"), QStringLiteral("v1"), 0)}, false);
+        const auto client = newClient();
+        QObject::connect(client.get(), &PostHogClient::notchStateChanged, [&heard] { heard = true; });
+        client->ingest({event(QStringLiteral("a"), QStringLiteral("v1"), 0)}, false);
         heard = false;
     }
     m_scheduler.advanceBy(1000);

@@ -9,16 +9,10 @@
 #include "notch/NotchWindowController.h"
 #include "notch/NotchWindowModel.h"
 #include "platform/FloatingPanel.h"
-#include "platform/HttpSession.h"
-#include "platform/ManualClock.h"
-#include "platform/ManualScheduler.h"
-#include "platform/MemoryPreferenceDomain.h"
-#include "platform/MemorySecretBackend.h"
 #include "platform/OutsideClickMonitor.h"
 #include "platform/QtScreenProvider.h"
-#include "settings/KeychainHelper.h"
-#include "settings/SettingsStore.h"
 
+#include "support/ClientRig.h"
 #include "support/LogCapture.h"
 
 #include <QGuiApplication>
@@ -133,15 +127,11 @@ void flushEvents()
         QCoreApplication::processEvents();
 }
 
-class NotchWindowTest : public testing::Test
+class NotchWindowTest : public testing::Test, public test::ClientRig
 {
 protected:
     NotchWindowTest()
-        : m_settings(m_preferences,
-            KeychainHelper(QStringLiteral("dev.tidewick.test"), QStringLiteral("posthog-personal-api-key"), m_secrets),
-            nullptr)
-        , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, nullptr)
-        , m_controller(&m_client, &m_scheduler, &m_screens, m_clickMonitor.get())
+        : m_controller(&m_client, &m_scheduler, &m_screens, m_clickMonitor.get())
     {
         m_content = new Recorder;
         m_controller.setContentWidget(m_content);
@@ -194,13 +184,6 @@ protected:
         ASSERT_EQ(m_client.notchState(), NotchState::compact);
     }
 
-    ManualClock m_clock;
-    ManualScheduler m_scheduler {m_clock};
-    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
-    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
-    SettingsStore m_settings;
-    HttpSession m_session;
-    PostHogClient m_client;
     ReplaceableScreens m_screens;
     std::unique_ptr<OutsideClickMonitor> m_clickMonitor = createOutsideClickMonitor();
     NotchWindowController m_controller;

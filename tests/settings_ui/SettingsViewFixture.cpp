@@ -1,6 +1,5 @@
 #include "settings_ui/SettingsViewFixture.h"
 
-#include "settings/KeychainHelper.h"
 #include "support/StandInOptions.h"
 
 #include <QLineEdit>
@@ -21,11 +20,7 @@ void PrintTo(const FeedbackBanner& banner, std::ostream* os)
 namespace test {
 
 SettingsViewFixture::SettingsViewFixture()
-    : m_settings(m_preferences,
-        KeychainHelper(QStringLiteral("dev.tidewick.test"), QStringLiteral("posthog-personal-api-key"), m_secrets),
-        m_loginItem)
-    , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake)
-    , m_sim(standInOptions(m_clock))
+    : m_sim(standInOptions(m_clock))
 { }
 
 SettingsViewFixture::~SettingsViewFixture() = default;

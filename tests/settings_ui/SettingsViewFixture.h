@@ -1,21 +1,14 @@
 #pragma once
 
-// A settings window on an in-memory settings store and a client whose region host is routed to the
-// local PostHog stand-in; the client's timers run on virtual time, so only the real HTTP is waited for.
+// A settings window on the client rig, whose region host is routed to the local PostHog stand-in; the
+// client's timers run on virtual time, so only the real HTTP is waited for.
 
 #include "client/PostHogClient.h"
-#include "platform/HttpSession.h"
-#include "platform/LoginItem.h"
-#include "platform/ManualClock.h"
-#include "platform/ManualScheduler.h"
-#include "platform/MemoryPreferenceDomain.h"
-#include "platform/MemorySecretBackend.h"
-#include "platform/NullSleepWakeMonitor.h"
 #include "platform/UrlOpener.h"
-#include "settings/SettingsStore.h"
 #include "settings_ui/FeedbackBanner.h"
 #include "settings_ui/SettingsView.h"
 #include "sim/PostHogSimulator.h"
+#include "support/ClientRig.h"
 #include "support/WaitFor.h"
 
 #include <QAbstractButton>
@@ -46,27 +39,7 @@ public:
     std::vector<QUrl> opened;
 };
 
-class FakeLoginItem : public LoginItem
-{
-public:
-    bool runsFromInstalledLocation() const override { return installed; }
-    bool isEnabled() const override { return enabled; }
-    std::optional<QString> setEnabled(bool value) override
-    {
-        requests.push_back(value);
-        if (failure)
-            return failure;
-        enabled = value;
-        return std::nullopt;
-    }
-
-    bool installed = false;
-    bool enabled = false;
-    std::optional<QString> failure;
-    std::vector<bool> requests;
-};
-
-class SettingsViewFixture : public ::testing::Test
+class SettingsViewFixture : public ::testing::Test, public ClientRig
 {
 public:
     static constexpr std::int64_t shopProject = 101;
@@ -116,15 +89,6 @@ public:
     /// polls at once or, unconfigured, waits afresh.
     bool pollingRestarted() const;
 
-    ManualClock m_clock;
-    ManualScheduler m_scheduler {m_clock};
-    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
-    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
-    std::shared_ptr<FakeLoginItem> m_loginItem = std::make_shared<FakeLoginItem>();
-    SettingsStore m_settings;
-    HttpSession m_session;
-    NullSleepWakeMonitor m_sleepWake;
-    PostHogClient m_client;
     sim::PostHogSimulator m_sim;
     RecordingUrlOpener m_urlOpener;
     std::unique_ptr<SettingsView> m_view;

@@ -1,7 +1,5 @@
 #include "views/ViewsFixture.h"
 
-#include "settings/KeychainHelper.h"
-
 #include <QCoreApplication>
 #include <QMouseEvent>
 
@@ -32,12 +30,7 @@ NotchGeometry noNotch()
     return geometry;
 }
 
-ViewsFixture::ViewsFixture()
-    : m_settings(m_preferences,
-        KeychainHelper(QStringLiteral("dev.tidewick.test"), QStringLiteral("posthog-personal-api-key"), m_secrets),
-        nullptr)
-    , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake)
-{ }
+ViewsFixture::ViewsFixture() = default;
 
 ViewsFixture::~ViewsFixture()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A notch view over a real client, settings store and window model on virtual time, with helpers to
+// A notch view over the client rig and a window model on virtual time, with helpers to
 // feed events, let animations settle and render the view into images at a chosen pixel ratio.
 
 #include "client/PostHogClient.h"
@@ -8,13 +8,7 @@
 #include "core/NotchGeometry.h"
 #include "core/PostHogEvent.h"
 #include "notch/NotchWindowModel.h"
-#include "platform/HttpSession.h"
-#include "platform/ManualClock.h"
-#include "platform/ManualScheduler.h"
-#include "platform/MemoryPreferenceDomain.h"
-#include "platform/MemorySecretBackend.h"
-#include "platform/NullSleepWakeMonitor.h"
-#include "settings/SettingsStore.h"
+#include "support/ClientRig.h"
 #include "views/RecordingUrlOpener.h"
 #include "views/NotchView.h"
 #include "support/ImageProbe.h"
@@ -37,7 +31,7 @@ NotchGeometry hardwareNotch(double width = 200, double height = 32);
 /// An external screen without a notch: the substitute 168 × 34.
 NotchGeometry noNotch();
 
-class ViewsFixture : public ::testing::Test
+class ViewsFixture : public ::testing::Test, public ClientRig
 {
 public:
     ViewsFixture();
@@ -66,14 +60,6 @@ public:
     /// A press and release at `point`.
     void click(QPointF point);
 
-    ManualClock m_clock;
-    ManualScheduler m_scheduler {m_clock};
-    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
-    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
-    SettingsStore m_settings;
-    HttpSession m_session;
-    NullSleepWakeMonitor m_sleepWake;
-    PostHogClient m_client;
     NotchWindowModel m_windowModel;
     RecordingUrlOpener m_opener;
     std::unique_ptr<NotchView> m_view;
