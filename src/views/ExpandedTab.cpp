@@ -15,7 +15,7 @@ QString rawValue(ExpandedTab tab)
 
 std::optional<ExpandedTab> expandedTabFromRawValue(const QString& raw)
 {
-    for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
+    for (ExpandedTab tab : allExpandedTabs()) {
         if (raw == rawValue(tab))
             return tab;
     }

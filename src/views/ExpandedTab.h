@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace tidewick {
@@ -14,6 +15,12 @@ enum class ExpandedTab
     diorama,
     feed
 };
+
+/// Both tabs, in the order their pills stand.
+constexpr std::array<ExpandedTab, 2> allExpandedTabs()
+{
+    return {ExpandedTab::diorama, ExpandedTab::feed};
+}
 
 /// The tab's raw value: "diorama" or "feed".
 QString rawValue(ExpandedTab tab);

@@ -12,6 +12,7 @@
 #include "views/ContainerGeometry.h"
 #include "paint/ContinuousCorners.h"
 #include "views/FeedEmptyState.h"
+#include "views/NotchPose.h"
 #include "paint/PaintLayer.h"
 #include "views/PulseCurve.h"
 #include "paint/TextStyle.h"
@@ -33,21 +34,17 @@ namespace tidewick {
 
 namespace {
 
-constexpr double kExpandedHeight = 368;
-constexpr double kSectionSpacing = 8;
-constexpr double kStageSidePadding = 12;
 constexpr double kCaptionTopPadding = 12;
-constexpr double kIdleScaleX = 0.88;
-constexpr double kIdleScaleY = 0.85;
 // A wheel notch scrolls about two rows' worth of text lines, as list views commonly do.
 constexpr double kWheelStep = 40;
 // How often the pointer's position is read while the window system has stopped reporting it over the
 // container (see leaveEvent); a tenth of a second is well inside the hover collapse delay.
 constexpr double kPointerWatchSeconds = 0.1;
 
-int tabIndex(ExpandedTab tab)
+// The lists exist while the panel is expanded and has events.
+bool showsLists(NotchState state, const QList<PostHogEvent>& events)
 {
-    return tab == ExpandedTab::diorama ? 0 : 1;
+    return state == NotchState::expanded && !events.isEmpty();
 }
 
 } // namespace
@@ -149,93 +146,97 @@ void NotchView::sync()
     if (m_synced && next == m_model)
         return;
     const double t = now();
-    const bool stateChanged = m_synced && next.state != m_model.state;
-    const bool pulseChanged = m_synced && next.pulseToken != m_model.pulseToken;
-    const bool shapeChanged = !m_synced || next.state != m_model.state || next.geometry != m_model.geometry;
-    // On a compact bar that keeps its size and its cue, new events change only the bar's words and marker
-    // and the dot: the rest of the panel need not be painted again.
-    const bool onlyBarChanges = m_synced && !stateChanged && next.state == NotchState::compact
-        && next.geometry == m_model.geometry && next.attention == m_model.attention;
-    const TopNotchBar::Content shownBefore = m_barContent;
-    const TopNotchBar::Content fadingBefore = m_previousBarContent;
-    const Spring::Curve* curve = stateChanged ? &stateSpring : pulseChanged ? &pulseTokenSpring : nullptr;
+    const Change change = changeTo(next);
+    // Where the bar's words stood, to be painted over when only they change.
+    const QRegion wordsBefore
+        = change.onlyBar ? barContentArea(m_barContent) + barContentArea(m_previousBarContent) : QRegion();
 
-    const ContainerGeometry container = ContainerGeometry::forState(next.state, next.geometry);
-    m_width.moveTo(container.size.width(), t, curve);
-    m_height.moveTo(container.size.height(), t, curve);
-    m_topRadius.moveTo(container.topRadius, t, curve);
-    m_bottomRadius.moveTo(container.bottomRadius, t, curve);
-    const bool idle = next.state == NotchState::idle;
-    const bool expanded = next.state == NotchState::expanded;
-    m_opacity.moveTo(idle ? 0 : 1, t, curve);
-    m_scaleX.moveTo(idle ? kIdleScaleX : 1, t, curve);
-    m_scaleY.moveTo(idle ? kIdleScaleY : 1, t, curve);
-    m_expandedLook.moveTo(expanded ? 1 : 0, t, curve);
-    m_containerAttention.moveTo(next.attention && next.state == NotchState::compact ? 1 : 0, t, curve);
-    m_dotAttention.moveTo(next.attention ? 1 : 0, t, curve);
-
-    // The expanded section is built anew each time the panel expands: nothing of it, scroll positions
-    // included, survives a collapse.
-    const bool becameExpanded = expanded && (!m_synced || m_model.state != NotchState::expanded);
-    if (becameExpanded)
-        m_scrollOffsets = {0, 0};
-    m_section.moveTo(expanded ? 1 : 0, t, curve);
-
+    moveSprings(NotchPose::at(next.state, next.geometry, next.attention), t, change.curve);
     std::optional<MonitoredApp> island;
     if (next.latest)
         island = m_settings->app(next.latest->appId);
-    const TopNotchBar::Content content = TopNotchBar::Content::make(next.count, next.latest, island);
-    if (content != m_barContent) {
-        if (curve) {
-            m_previousBarContent = m_barContent;
-            m_barFade.set(0);
-            m_barFade.animate(1, t, *curve);
-        } else {
-            m_barFade.set(1);
-        }
-        m_barContent = content;
-    }
-
-    // The lists exist while the panel is expanded and has events; each new list starts its own
-    // timeline.
-    const bool listShown = expanded && !next.events.isEmpty();
-    const bool listWasShown = m_synced && m_model.state == NotchState::expanded && !m_model.events.isEmpty();
+    showBarContent(TopNotchBar::Content::make(next.count, next.latest, island), t, change.curve);
     m_model = next;
     m_synced = true;
-    if (listShown && (!listWasShown || becameExpanded || m_listTick.isEmpty()))
-        startListTimeline();
-    else if (!listShown)
-        stopListTimeline();
-
-    // Only an expanded panel scrolls (its offsets start at the top each time it expands), and laying out
-    // both lists for nothing would cost every poll of a compact bar.
-    if (expanded) {
-        const SectionLayout section = sectionLayout(targetContainerRect().left(), targetContainerRect().width());
-        for (ExpandedTab tab : {ExpandedTab::diorama, ExpandedTab::feed}) {
-            double& offset = m_scrollOffsets[static_cast<size_t>(tabIndex(tab))];
-            offset
-                = std::clamp(offset, 0.0, listFor(tab).maximumScrollOffset(listViewport(tab, section).height(), this));
-        }
-    }
-
+    m_layout = layoutAtRest();
+    syncLists(change);
     syncStage(true);
-    if (shapeChanged) {
-        publishInputShape();
-        // The container grew or shrank under a pointer at rest: no motion will say where it is now.
-        if (underMouse() && next.state != NotchState::idle)
-            updateHover(pointerPosition());
+    if (change.shape)
+        followShape();
+
+    if (!isShowing(t))
+        return;
+    if (change.onlyBar && !isContainerMoving(t))
+        update(wordsBefore + barContentArea(m_barContent) + indicatorArea());
+    else
+        update();
+    requestFrame(t);
+}
+
+NotchView::Change NotchView::changeTo(const Snapshot& next) const
+{
+    Change change;
+    const bool stateChanged = m_synced && next.state != m_model.state;
+    const bool pulseChanged = m_synced && next.pulseToken != m_model.pulseToken;
+    change.curve = stateChanged ? &stateSpring : pulseChanged ? &pulseTokenSpring : nullptr;
+    change.shape = !m_synced || next.state != m_model.state || next.geometry != m_model.geometry;
+    change.onlyBar
+        = m_synced && !change.shape && next.state == NotchState::compact && next.attention == m_model.attention;
+    const bool wasExpanded = m_synced && m_model.state == NotchState::expanded;
+    change.becameExpanded = next.state == NotchState::expanded && !wasExpanded;
+    change.newList = showsLists(next.state, next.events) && !(m_synced && showsLists(m_model.state, m_model.events));
+    return change;
+}
+
+// Each presentation value has its own spring, so a change mid-flight keeps its momentum.
+void NotchView::moveSprings(const NotchPose& pose, double t, const Spring::Curve* curve)
+{
+    const std::pair<Spring*, double> targets[] = {{&m_width, pose.container.size.width()},
+        {&m_height, pose.container.size.height()}, {&m_topRadius, pose.container.topRadius},
+        {&m_bottomRadius, pose.container.bottomRadius}, {&m_opacity, pose.opacity}, {&m_scaleX, pose.scaleX},
+        {&m_scaleY, pose.scaleY}, {&m_expandedLook, pose.expandedLook}, {&m_section, pose.section},
+        {&m_containerAttention, pose.containerAttention}, {&m_dotAttention, pose.dotAttention}};
+    for (const auto& [spring, target] : targets)
+        spring->moveTo(target, t, curve);
+}
+
+// New words on the bar cross-fade from the old ones along the change's curve, or replace them at once.
+void NotchView::showBarContent(const TopNotchBar::Content& content, double t, const Spring::Curve* curve)
+{
+    if (content == m_barContent)
+        return;
+    if (curve) {
+        m_previousBarContent = m_barContent;
+        m_barFade.set(0);
+        m_barFade.animate(1, t, *curve);
+    } else {
+        m_barFade.set(1);
     }
-    if (isShowing(t)) {
-        if (onlyBarChanges && !isContainerMoving(t)) {
-            QRegion dirty(indicatorArea());
-            for (const TopNotchBar::Content& words : {shownBefore, fadingBefore, m_barContent})
-                dirty += barContentArea(words);
-            update(dirty);
-        } else {
-            update();
-        }
-        requestFrame(t);
-    }
+    m_barContent = content;
+}
+
+// The expanded section is built anew each time the panel expands: nothing of it, scroll positions
+// included, survives a collapse. Each new list starts its own timeline.
+void NotchView::syncLists(const Change& change)
+{
+    if (change.becameExpanded)
+        m_scrollOffsets = {};
+    // A shorter list may no longer reach as far as it was scrolled.
+    for (ExpandedTab tab : allExpandedTabs())
+        m_scrollOffsets[tab] = std::clamp(m_scrollOffsets[tab], 0.0, maximumScrollOffset(tab));
+    if (!showsLists(m_model.state, m_model.events))
+        stopListTimeline();
+    else if (change.newList || m_listTick.isEmpty())
+        startListTimeline();
+}
+
+// The container grew or shrank: the window takes its new input shape, and a pointer at rest, which no
+// motion will report, is looked at where it is now.
+void NotchView::followShape()
+{
+    publishInputShape();
+    if (underMouse() && m_model.state != NotchState::idle)
+        updateHover(pointerPosition());
 }
 
 // --- Time and animation --------------------------------------------------------------------------
@@ -338,22 +339,22 @@ QRegion NotchView::frameRepaintRegion(double t) const
     return dirty;
 }
 
-QRectF NotchView::barRect() const
+// The figure walks while anyone is on the sites and the bar shows.
+bool NotchView::isWalking() const
 {
-    const QRectF container = targetContainerRect();
-    return QRectF(container.left(), 0, container.width(), topBarHeight());
+    return m_model.count >= 1 && m_model.state != NotchState::idle;
 }
 
 QRect NotchView::indicatorArea() const
 {
-    return TopNotchBar::indicatorArea(barRect(), m_model.count >= 1 && m_model.state != NotchState::idle);
+    return TopNotchBar::indicatorArea(m_layout.bar(), isWalking());
 }
 
 // Where the bar's words are drawn for `content`, with a pixel to spare: the count and "live" in the
 // left wing, "Waiting" or the marker and the event's name in the right one.
 QRegion NotchView::barContentArea(const TopNotchBar::Content& content) const
 {
-    const TopNotchBar::Layout at = TopNotchBar::layout(barRect(), centreWidth(), content, this);
+    const TopNotchBar::Layout at = TopNotchBar::layout(m_layout.bar(), m_layout.centreWidth(), content, this);
     const QRectF left = at.count | at.live;
     const QRectF right = content.isWaiting ? at.waiting : at.marker | at.name;
     return QRegion(left.adjusted(-1, -1, 1, 1).toAlignedRect()) + right.adjusted(-1, -1, 1, 1).toAlignedRect();
@@ -363,8 +364,8 @@ QRegion NotchView::barContentArea(const TopNotchBar::Content& content) const
 // corners included; the shadow under it does not change with the cue's breathing.
 QRegion NotchView::borderBand() const
 {
-    const ContainerGeometry geometry = ContainerGeometry::forState(m_model.state, m_model.geometry);
-    const QRectF container = targetContainerRect();
+    const ContainerGeometry& geometry = m_layout.containerGeometry();
+    const QRectF& container = m_layout.container();
     const double margin = ContainerDecoration::attention(0).borderWidth + 2;
     const double corner = std::max(geometry.topRadius, geometry.bottomRadius) * (1 + ContinuousCorners::smoothing);
     const QRect outer = container.adjusted(-2, -2, 2, 2).toAlignedRect();
@@ -379,20 +380,10 @@ QRegion NotchView::borderBand() const
 
 // --- Layout ----------------------------------------------------------------------------------------
 
-double NotchView::topBarHeight() const
+NotchLayout NotchView::layoutAtRest() const
 {
-    return ContainerGeometry::topBarHeight(m_model.geometry);
-}
-
-double NotchView::centreWidth() const
-{
-    return m_model.geometry.hasHardwareNotch ? m_model.geometry.notchWidth : TopNotchBar::markWidth;
-}
-
-QRectF NotchView::targetContainerRect() const
-{
-    const QSizeF size = ContainerGeometry::forState(m_model.state, m_model.geometry).size;
-    return QRectF((width() - size.width()) / 2.0, 0, size.width(), size.height());
+    return NotchLayout(m_model.state, m_model.geometry,
+        NotchLayout::restingContainer(m_model.state, m_model.geometry, width()), !m_model.events.isEmpty(), this);
 }
 
 QRectF NotchView::containerRect() const
@@ -404,27 +395,7 @@ QRectF NotchView::containerRect() const
 
 QPainterPath NotchView::containerShape() const
 {
-    const ContainerGeometry container = ContainerGeometry::forState(m_model.state, m_model.geometry);
-    return ContainerPainter::shape(targetContainerRect(), container.topRadius, container.bottomRadius);
-}
-
-NotchView::SectionLayout NotchView::sectionLayout(double left, double width) const
-{
-    SectionLayout layout;
-    const double bar = topBarHeight();
-    layout.divider = QRectF(left + 14, bar, std::max(0.0, width - 28), 1);
-    layout.header = ExpandedHeader::layout(left, bar + 1, width, this);
-    const double bodyTop = layout.header.row.bottom() + kSectionSpacing;
-    layout.body = QRectF(left, bodyTop, width, std::max(0.0, kExpandedHeight - bodyTop));
-    layout.stage = QRectF(left + kStageSidePadding, bodyTop, std::max(0.0, width - 2 * kStageSidePadding), stageHeight);
-    const double belowTop = layout.stage.bottom() + kSectionSpacing;
-    layout.belowStage = QRectF(left, belowTop, width, std::max(0.0, kExpandedHeight - belowTop));
-    return layout;
-}
-
-QRectF NotchView::listViewport(ExpandedTab tab, const SectionLayout& layout) const
-{
-    return tab == ExpandedTab::feed ? layout.body : layout.belowStage;
+    return m_layout.shape();
 }
 
 EventList NotchView::listFor(ExpandedTab tab) const
@@ -442,61 +413,26 @@ EventList NotchView::listFor(ExpandedTab tab) const
         EventList::rowsFor(m_model.events, m_listReferenceDate, m_model.host, m_model.primaryProjectId));
 }
 
-NotchView::Control NotchView::controlAt(QPointF point, int* row) const
+// Nowhere to scroll while no list shows.
+double NotchView::maximumScrollOffset(ExpandedTab tab) const
 {
-    if (row)
-        *row = -1;
-    if (m_model.state != NotchState::expanded || !containerShape().contains(point))
-        return Control::none;
-    const QRectF container = targetContainerRect();
-    const SectionLayout layout = sectionLayout(container.left(), container.width());
-    if (layout.header.islandsPill.contains(point))
-        return Control::islandsPill;
-    if (layout.header.feedPill.contains(point))
-        return Control::feedPill;
-    if (layout.header.hideButton.contains(point))
-        return Control::hideButton;
-    const QRectF viewport = listViewport(m_activeTab, layout);
-    if (m_model.events.isEmpty() || !viewport.contains(point))
-        return Control::none;
-    const EventList list = listFor(m_activeTab);
-    const double offset = m_scrollOffsets[static_cast<size_t>(tabIndex(m_activeTab))];
-    for (int i = 0; i < list.rows().size(); ++i) {
-        const QRectF rect = list.rowRect(i, viewport, offset, this);
-        if (list.rows().at(i).layout(rect, this).inspect.contains(point)) {
-            if (row)
-                *row = i;
-            return Control::inspectButton;
-        }
-    }
-    return Control::none;
+    const QRectF viewport = m_layout.listViewport(tab);
+    return viewport.isEmpty() ? 0.0 : listFor(tab).maximumScrollOffset(viewport.height(), this);
+}
+
+// Only an expanded panel has controls; the list is built only for one that shows them.
+NotchLayout::Hit NotchView::hitAt(QPointF point) const
+{
+    if (m_model.state != NotchState::expanded)
+        return {};
+    return m_layout.hitTest(point, m_activeTab, listFor(m_activeTab), m_scrollOffsets[m_activeTab], this);
 }
 
 QRectF NotchView::controlRect(Control control, int row) const
 {
     if (m_model.state != NotchState::expanded)
         return {};
-    const QRectF container = targetContainerRect();
-    const SectionLayout layout = sectionLayout(container.left(), container.width());
-    switch (control) {
-    case Control::none:
-        return {};
-    case Control::islandsPill:
-        return layout.header.islandsPill;
-    case Control::feedPill:
-        return layout.header.feedPill;
-    case Control::hideButton:
-        return layout.header.hideButton;
-    case Control::inspectButton: {
-        const EventList list = listFor(m_activeTab);
-        if (row < 0 || row >= list.rows().size())
-            return {};
-        const QRectF viewport = listViewport(m_activeTab, layout);
-        const double offset = m_scrollOffsets[static_cast<size_t>(tabIndex(m_activeTab))];
-        return list.rows().at(row).layout(list.rowRect(row, viewport, offset, this), this).inspect;
-    }
-    }
-    return {};
+    return m_layout.controlRect({control, row}, m_activeTab, listFor(m_activeTab), m_scrollOffsets[m_activeTab], this);
 }
 
 // --- Painting --------------------------------------------------------------------------------------
@@ -536,10 +472,10 @@ void NotchView::paintIndicatorsAlone(QPainter& painter, double t)
     const QRect area = indicatorArea();
     const QTransform toDevice = painter.deviceTransform();
     const QRect pixels = toDevice.mapRect(QRectF(area)).toAlignedRect();
-    const ContainerGeometry geometry = ContainerGeometry::forState(m_model.state, m_model.geometry);
+    const ContainerGeometry& geometry = m_layout.containerGeometry();
     const BackdropKey key {pixels, toDevice, containerRect(), geometry.topRadius, geometry.bottomRadius,
         m_expandedLook.value(t), m_section.value(t), m_tab.value(t), m_barContent, m_model.geometry.hasHardwareNotch,
-        centreWidth()};
+        m_layout.centreWidth()};
     if (m_backdrop.isNull() || key != m_backdropKey) {
         m_backdropKey = key;
         m_backdrop = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
@@ -558,7 +494,7 @@ void NotchView::paintIndicatorsAlone(QPainter& painter, double t)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(pixels.topLeft(), m_backdrop);
     painter.restore();
-    m_bar.paintIndicators(painter, barRect(), indicators(t));
+    m_bar.paintIndicators(painter, m_layout.bar(), indicators(t));
 }
 
 void NotchView::paintContainer(QPainter& painter, double t, bool withIndicators)
@@ -590,11 +526,11 @@ void NotchView::paintContainer(QPainter& painter, double t, bool withIndicators)
 
 void NotchView::paintContent(QPainter& painter, double t, const QRectF& container, bool withIndicators)
 {
-    const QRectF bar(container.left(), 0, container.width(), topBarHeight());
+    const QRectF bar(container.left(), 0, container.width(), m_layout.bar().height());
     TopNotchBar::Indicators shown = indicators(t);
     shown.isDrawn = withIndicators;
     const bool fading = m_barFade.isMoving(t);
-    m_bar.paint(painter, bar, centreWidth(), m_model.geometry.hasHardwareNotch, m_barContent,
+    m_bar.paint(painter, bar, m_layout.centreWidth(), m_model.geometry.hasHardwareNotch, m_barContent,
         fading ? &m_previousBarContent : nullptr, m_barFade.value(t), shown);
     paintSection(painter, t, container);
 }
@@ -606,7 +542,7 @@ TopNotchBar::Indicators NotchView::indicators(double t) const
     indicators.isHealthy = m_model.healthy;
     indicators.attention = m_dotAttention.value(t);
     indicators.seconds = t;
-    indicators.isWalking = m_model.count >= 1 && m_model.state != NotchState::idle;
+    indicators.isWalking = isWalking();
     return indicators;
 }
 
@@ -615,45 +551,48 @@ void NotchView::paintSection(QPainter& painter, double t, const QRectF& containe
     const double presence = m_section.value(t);
     if (presence <= 0.0005)
         return;
-    const SectionLayout layout = sectionLayout(container.left(), container.width());
+    // While the container's width animates, the section follows it.
+    const NotchLayout::Section section = container == m_layout.container()
+        ? m_layout.section()
+        : NotchLayout::sectionIn(container, m_model.geometry, this);
     // Fades in while sliding down from the top edge, and out the same way.
-    const double slide = -(1.0 - std::min(presence, 1.0)) * (kExpandedHeight - topBarHeight());
-    const QRectF bounds(container.left(), topBarHeight() + slide, container.width(), kExpandedHeight - topBarHeight());
-    PaintLayer::paint(painter, bounds, presence, [&](QPainter& p) {
+    const double slide = -(1.0 - std::min(presence, 1.0)) * section.area.height();
+    PaintLayer::paint(painter, section.area.translated(0, slide), presence, [&](QPainter& p) {
         p.save();
         p.translate(0, slide);
-        p.fillRect(layout.divider, Shading::white(0.08));
+        p.fillRect(section.divider, Shading::white(0.08));
         const double feed = std::clamp(m_tab.value(t), 0.0, 1.0);
-        ExpandedHeader::paint(p, layout.header, feed, m_settings->plazaTheme());
-        PaintLayer::paint(p, layout.body, 1.0 - feed, [&](QPainter& q) { paintTab(q, ExpandedTab::diorama, layout); });
-        PaintLayer::paint(p, layout.body, feed, [&](QPainter& q) { paintTab(q, ExpandedTab::feed, layout); });
+        ExpandedHeader::paint(p, section.header, feed, m_settings->plazaTheme());
+        PaintLayer::paint(
+            p, section.body, 1.0 - feed, [&](QPainter& q) { paintTab(q, ExpandedTab::diorama, section); });
+        PaintLayer::paint(p, section.body, feed, [&](QPainter& q) { paintTab(q, ExpandedTab::feed, section); });
         p.restore();
     });
 }
 
-void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout& layout)
+void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const NotchLayout::Section& section)
 {
-    const double offset = m_scrollOffsets[static_cast<size_t>(tabIndex(tab))];
+    const double offset = m_scrollOffsets[tab];
     if (tab == ExpandedTab::feed) {
         if (m_model.events.isEmpty())
-            FeedEmptyState::paint(painter, layout.body);
+            FeedEmptyState::paint(painter, section.body);
         else
-            listFor(tab).paint(painter, layout.body, offset);
+            listFor(tab).paint(painter, section.body, offset);
         return;
     }
     // The stage draws itself while the tab is at rest; while the section or the tabs move, its frame
     // moves and fades with them.
-    if (!m_stage->isVisible() && !layout.stage.isEmpty())
-        painter.drawImage(layout.stage.topLeft(), m_stage->renderFrame(PaintLayer::deviceScale(painter)));
+    if (!m_stage->isVisible() && !section.stage.isEmpty())
+        painter.drawImage(section.stage.topLeft(), m_stage->renderFrame(PaintLayer::deviceScale(painter)));
     if (!m_model.events.isEmpty()) {
-        listFor(tab).paint(painter, layout.belowStage, offset);
+        listFor(tab).paint(painter, section.belowStage, offset);
         return;
     }
     const TextStyle caption(10, QFont::Normal, Shading::white(0.4), painter.device());
     const QString text = QStringLiteral("Click any visitor on an island to inspect their session.");
-    const QString shown = caption.elided(text, layout.belowStage.width(), Qt::ElideRight);
-    caption.draw(painter, layout.belowStage.center().x() - caption.width(shown) / 2.0,
-        layout.belowStage.top() + kCaptionTopPadding + caption.lineHeight() / 2.0, shown);
+    const QString shown = caption.elided(text, section.belowStage.width(), Qt::ElideRight);
+    caption.draw(painter, section.belowStage.center().x() - caption.width(shown) / 2.0,
+        section.belowStage.top() + kCaptionTopPadding + caption.lineHeight() / 2.0, shown);
 }
 
 // --- Interaction -----------------------------------------------------------------------------------
@@ -718,7 +657,8 @@ void NotchView::watchPointer()
 void NotchView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The container stays centred in the view, so the shape moves with the view's width.
+    // The container stays centred in the view, so the layout and the shape move with the view's width.
+    m_layout = layoutAtRest();
     publishInputShape();
 }
 
@@ -737,7 +677,7 @@ void NotchView::mousePressEvent(QMouseEvent* event)
     if (!containerShape().contains(point))
         return;
     m_press.active = true;
-    m_press.control = controlAt(point, &m_press.row);
+    m_press.hit = hitAt(point);
 }
 
 void NotchView::mouseReleaseEvent(QMouseEvent* event)
@@ -749,20 +689,19 @@ void NotchView::mouseReleaseEvent(QMouseEvent* event)
     const QPointF point = event->position();
     if (!containerShape().contains(point))
         return;
-    int row = -1;
-    const Control control = controlAt(point, &row);
-    if (press.control != Control::none) {
-        if (control == press.control && row == press.row)
-            activate(control, row);
+    const NotchLayout::Hit hit = hitAt(point);
+    if (press.hit.control != Control::none) {
+        if (hit == press.hit)
+            activate(hit);
         return;
     }
-    if (control == Control::none)
+    if (hit.control == Control::none)
         m_client->toggleExpandedFromNotch();
 }
 
-void NotchView::activate(Control control, int row)
+void NotchView::activate(NotchLayout::Hit hit)
 {
-    switch (control) {
+    switch (hit.control) {
     case Control::none:
         return;
     case Control::islandsPill:
@@ -777,8 +716,8 @@ void NotchView::activate(Control control, int row)
     case Control::inspectButton: {
         // A disabled button still takes its click, so pressing it never collapses the panel.
         const EventList list = listFor(m_activeTab);
-        if (row >= 0 && row < list.rows().size()) {
-            if (const std::optional<QUrl>& url = list.rows().at(row).replayURL())
+        if (hit.row >= 0 && hit.row < list.rows().size()) {
+            if (const std::optional<QUrl>& url = list.rows().at(hit.row).replayURL())
                 m_urlOpener->open(*url);
         }
         return;
@@ -794,8 +733,8 @@ void NotchView::setActiveTab(ExpandedTab tab)
     m_tab.animate(tab == ExpandedTab::feed ? 1 : 0, now(), tabSpring);
     syncStage(false);
     // The other tab's list is a new list: it starts at the top with its own timeline.
-    m_scrollOffsets[static_cast<size_t>(tabIndex(tab))] = 0;
-    if (m_model.state == NotchState::expanded && !m_model.events.isEmpty())
+    m_scrollOffsets[tab] = 0;
+    if (showsLists(m_model.state, m_model.events))
         startListTimeline();
     update();
     if (isVisible())
@@ -804,21 +743,15 @@ void NotchView::setActiveTab(ExpandedTab tab)
 
 void NotchView::wheelEvent(QWheelEvent* event)
 {
-    if (m_model.state != NotchState::expanded || m_model.events.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    const QRectF container = targetContainerRect();
-    const QRectF viewport = listViewport(m_activeTab, sectionLayout(container.left(), container.width()));
+    const QRectF viewport = m_layout.listViewport(m_activeTab);
     if (!viewport.contains(event->position())) {
         event->ignore();
         return;
     }
     const double delta
         = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * kWheelStep;
-    double& offset = m_scrollOffsets[static_cast<size_t>(tabIndex(m_activeTab))];
-    const double limit = listFor(m_activeTab).maximumScrollOffset(viewport.height(), this);
-    const double scrolled = std::clamp(offset - delta, 0.0, limit);
+    double& offset = m_scrollOffsets[m_activeTab];
+    const double scrolled = std::clamp(offset - delta, 0.0, maximumScrollOffset(m_activeTab));
     event->accept();
     if (scrolled == offset)
         return;
@@ -831,20 +764,17 @@ bool NotchView::event(QEvent* event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
-    int row = -1;
-    const Control control = controlAt(help->pos(), &row);
+    const NotchLayout::Hit hit = hitAt(help->pos());
     QString text;
-    if (control == Control::hideButton) {
+    if (hit.control == Control::hideButton)
         text = ExpandedHeader::hideToolTip();
-    } else if (control == Control::inspectButton) {
-        const EventList list = listFor(m_activeTab);
-        text = list.rows().at(row).inspectToolTip();
-    }
+    else if (hit.control == Control::inspectButton)
+        text = listFor(m_activeTab).rows().at(hit.row).inspectToolTip();
     if (text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
     } else {
-        QToolTip::showText(help->globalPos(), text, this, controlRect(control, row).toAlignedRect());
+        QToolTip::showText(help->globalPos(), text, this, controlRect(hit.control, hit.row).toAlignedRect());
     }
     return true;
 }
@@ -875,8 +805,7 @@ void NotchView::scheduleListTick()
         const long long elapsed = (m_clock->now() - m_listStart) / period;
         m_listTicks = std::max(m_listTicks + 1, elapsed);
         m_listReferenceDate = m_listStart + period * m_listTicks;
-        const QRectF container = targetContainerRect();
-        update(listViewport(m_activeTab, sectionLayout(container.left(), container.width())).toAlignedRect());
+        update(m_layout.listViewport(m_activeTab).toAlignedRect());
         // Visitors leave the diorama as their events age out of the active window.
         syncStage(true);
         scheduleListTick();
@@ -887,8 +816,7 @@ void NotchView::scheduleListTick()
 
 void NotchView::syncStage(bool refreshVisitors)
 {
-    const QRectF container = targetContainerRect();
-    m_stage->setGeometry(sectionLayout(container.left(), container.width()).stage.toRect());
+    m_stage->setGeometry(m_layout.section().stage.toRect());
     m_stage->setApps(m_model.apps);
     if (refreshVisitors) {
         QList<PlazaVisitor> visitors = PlazaVisitor::buildVisitors(m_client->activeEvents(), 16);

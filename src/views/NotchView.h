@@ -17,9 +17,10 @@
 #include "platform/TaskHandle.h"
 #include "views/ContainerPainter.h"
 #include "views/EventList.h"
-#include "views/ExpandedHeader.h"
 #include "views/ExpandedTab.h"
 #include "views/FrameTicker.h"
+#include "views/NotchLayout.h"
+#include "views/PerTab.h"
 #include "views/Spring.h"
 #include "views/TopNotchBar.h"
 
@@ -32,12 +33,12 @@
 #include <QTransform>
 #include <QWidget>
 
-#include <array>
 #include <optional>
 
 namespace tidewick {
 
 class Clock;
+struct NotchPose;
 class NotchWindowModel;
 class PlazaStageView;
 class PostHogClient;
@@ -50,15 +51,7 @@ class NotchView : public QWidget
     Q_OBJECT
 
 public:
-    /// The inner controls that take clicks before the container does.
-    enum class Control
-    {
-        none,
-        islandsPill,
-        feedPill,
-        hideButton,
-        inspectButton
-    };
+    using Control = NotchLayout::Control;
 
     /// Every change that comes with a change of the notch state.
     static constexpr Spring::Curve stateSpring {0.38, 0.82};
@@ -68,8 +61,6 @@ public:
     static constexpr Spring::Curve tabSpring {0.28, 0.85};
     /// The period of the event lists' timeline, which moves their relative times on.
     static constexpr double feedTimelineSeconds = 5.0;
-    /// The room the diorama stage takes above what is shown below it.
-    static constexpr double stageHeight = 176.0;
     /// The time between frames while the container's shape and section rest and only the dot and the
     /// figure move. That motion is small and slow: the glow grows by under half a point a frame at
     /// 10 Hz and the figure's hop takes four frames, a walk cycle's usual count. Each frame costs a
@@ -136,21 +127,20 @@ private:
         bool operator==(const Snapshot&) const = default;
     };
 
-    // The expanded section laid out at rest for a container at `left` of `width`.
-    struct SectionLayout
+    // How a new reading of the models differs from the last one, as far as the view's motion cares.
+    struct Change
     {
-        QRectF divider;
-        ExpandedHeader::Layout header;
-        QRectF body;
-        QRectF stage;
-        QRectF belowStage;
+        const Spring::Curve* curve = nullptr; // the animation the change calls for; without one, values jump
+        bool shape = false; // the state or the screen's notch: the container takes another shape
+        bool onlyBar = false; // a compact bar that keeps its size and cue: only its words and dot change
+        bool becameExpanded = false;
+        bool newList = false; // the lists show and did not before
     };
 
     struct Press
     {
         bool active = false;
-        Control control = Control::none;
-        int row = -1;
+        NotchLayout::Hit hit;
     };
 
     // Everything the container looks like under the dot and the figure at rest.
@@ -174,6 +164,11 @@ private:
     Snapshot readModels() const;
     void scheduleSync();
     void sync();
+    Change changeTo(const Snapshot& next) const;
+    void moveSprings(const NotchPose& pose, double t, const Spring::Curve* curve);
+    void showBarContent(const TopNotchBar::Content& content, double t, const Spring::Curve* curve);
+    void syncLists(const Change& change);
+    void followShape();
     void onFrame();
     double now() const;
     bool isMoving(double t) const;
@@ -184,14 +179,11 @@ private:
     double pulse(double t) const;
     TopNotchBar::Indicators indicators(double t) const;
 
-    QRectF targetContainerRect() const;
-    double topBarHeight() const;
-    double centreWidth() const;
-    SectionLayout sectionLayout(double left, double width) const;
-    QRectF listViewport(ExpandedTab tab, const SectionLayout& layout) const;
+    NotchLayout layoutAtRest() const;
     EventList listFor(ExpandedTab tab) const;
-    Control controlAt(QPointF point, int* row) const;
-    QRectF barRect() const;
+    double maximumScrollOffset(ExpandedTab tab) const;
+    NotchLayout::Hit hitAt(QPointF point) const;
+    bool isWalking() const;
     QRect indicatorArea() const;
     QRegion barContentArea(const TopNotchBar::Content& content) const;
     QRegion borderBand() const;
@@ -202,10 +194,10 @@ private:
     void paintContainer(QPainter& painter, double t, bool withIndicators = true);
     void paintContent(QPainter& painter, double t, const QRectF& container, bool withIndicators);
     void paintSection(QPainter& painter, double t, const QRectF& container);
-    void paintTab(QPainter& painter, ExpandedTab tab, const SectionLayout& layout);
+    void paintTab(QPainter& painter, ExpandedTab tab, const NotchLayout::Section& section);
 
     void setActiveTab(ExpandedTab tab);
-    void activate(Control control, int row);
+    void activate(NotchLayout::Hit hit);
     void updateHover(QPointF point);
     void setPointerInside(bool inside);
     QPointF pointerPosition() const;
@@ -226,6 +218,7 @@ private:
     TimePoint m_epoch;
 
     Snapshot m_model;
+    NotchLayout m_layout; // for m_model at rest in this view's width
     bool m_synced = false;
     bool m_syncPending = false;
 
@@ -247,7 +240,7 @@ private:
     TopNotchBar::Content m_barContent;
     TopNotchBar::Content m_previousBarContent;
     ExpandedTab m_activeTab = ExpandedTab::diorama;
-    std::array<double, 2> m_scrollOffsets {0, 0};
+    PerTab<double> m_scrollOffsets;
 
     bool m_pulseStarted = false;
     bool m_containerWasMoving = false; // at the last frame

@@ -48,7 +48,7 @@ TEST_F(NotchStage, TheDioramaTabShowsTheActiveVisitorsOnALiveStage)
     PlazaStageView* stage = m_view->stage();
     ASSERT_TRUE(stage->isVisible());
     EXPECT_TRUE(stage->isAnimating());
-    EXPECT_EQ(stage->height(), NotchView::stageHeight);
+    EXPECT_EQ(stage->height(), PlazaStageView::stageHeight);
     EXPECT_EQ(stage->theme(), PlazaTheme::floatingIslands);
     ASSERT_EQ(stage->visitors().size(), 2);
     EXPECT_EQ(stage->visitors()[0].id, QStringLiteral("app-1:ann"));

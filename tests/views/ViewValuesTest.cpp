@@ -14,6 +14,7 @@
 #include "views/ExpandedHeader.h"
 #include "views/ExpandedTab.h"
 #include "views/FrameTicker.h"
+#include "views/NotchPose.h"
 #include "views/PulseCurve.h"
 #include "views/ShortName.h"
 #include "views/Spring.h"
@@ -60,6 +61,48 @@ TEST(ContainerGeometry, SizeAndCornersFollowStateAndDisplay)
     }
     EXPECT_EQ(ContainerGeometry::topBarHeight(hardwareNotch(200, 32)), 34);
     EXPECT_EQ(ContainerGeometry::topBarHeight(hardwareNotch(200, 40)), 40);
+}
+
+TEST(NotchPose, EachStateShowsItsPartsAndTheCueWhereItBelongs)
+{
+    struct Case
+    {
+        const char* name;
+        NotchState state;
+        bool attention;
+        bool shown; // drawn at full size and opacity
+        bool expanded; // the expanded look and section
+        bool borderCue;
+        bool dotCue;
+    };
+    const std::vector<Case> cases {
+        {"idle", NotchState::idle, false, false, false, false, false},
+        {"idle during an arrival", NotchState::idle, true, false, false, false, true},
+        {"compact", NotchState::compact, false, true, false, false, false},
+        {"compact during an arrival", NotchState::compact, true, true, false, true, true},
+        {"expanded", NotchState::expanded, false, true, true, false, false},
+        {"expanded during an arrival", NotchState::expanded, true, true, true, false, true},
+    };
+    for (const NotchGeometry& geometry : {hardwareNotch(), noNotch()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const NotchPose pose = NotchPose::at(c.state, geometry, c.attention);
+            EXPECT_EQ(pose.container, ContainerGeometry::forState(c.state, geometry));
+            EXPECT_EQ(pose.opacity, c.shown ? 1 : 0);
+            // Hidden, it shrinks toward the top edge, more than it narrows.
+            if (c.shown) {
+                EXPECT_EQ(pose.scaleX, 1);
+                EXPECT_EQ(pose.scaleY, 1);
+            } else {
+                EXPECT_LT(pose.scaleX, 1);
+                EXPECT_LT(pose.scaleY, pose.scaleX);
+            }
+            EXPECT_EQ(pose.expandedLook, c.expanded ? 1 : 0);
+            EXPECT_EQ(pose.section, c.expanded ? 1 : 0);
+            EXPECT_EQ(pose.containerAttention, c.borderCue ? 1 : 0);
+            EXPECT_EQ(pose.dotAttention, c.dotCue ? 1 : 0);
+        }
+    }
 }
 
 TEST(ConnectionHealth, UsableStatusesAreHealthy)
