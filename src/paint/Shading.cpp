@@ -46,6 +46,13 @@ Shading Shading::radialGradient(const QList<QColor>& colors, QPointF center, dou
     return Shading(QBrush(gradient));
 }
 
+QColor Shading::mix(const QColor& from, const QColor& to, double t)
+{
+    auto channel = [t](float a, float b) { return static_cast<float>(std::clamp(a + (b - a) * t, 0.0, 1.0)); };
+    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
+        channel(from.blueF(), to.blueF()), channel(from.alphaF(), to.alphaF()));
+}
+
 QColor Shading::withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));

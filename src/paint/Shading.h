@@ -32,6 +32,9 @@ public:
     /// Black at `opacity`.
     static QColor black(double opacity = 1.0) { return withOpacity(Qt::black, opacity); }
 
+    /// The colour `t` of the way from `from` to `to`, each sRGB component and the opacity mixed alike.
+    static QColor mix(const QColor& from, const QColor& to, double t);
+
     /// An opaque sRGB colour from components in 0…1.
     static QColor rgb(double red, double green, double blue);
 

@@ -1,24 +1,11 @@
 #include "views/ContainerDecoration.h"
 
+#include "paint/Shading.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace tidewick {
-
-namespace {
-
-double mix(double a, double b, double t)
-{
-    return a + (b - a) * t;
-}
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    auto channel = [t](float x, float y) { return static_cast<float>(std::clamp(mix(x, y, t), 0.0, 1.0)); };
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
-        channel(a.alphaF(), b.alphaF()));
-}
-
-} // namespace
 
 ContainerDecoration ContainerDecoration::plain(bool expanded)
 {
@@ -28,7 +15,7 @@ ContainerDecoration ContainerDecoration::plain(bool expanded)
 
 ContainerDecoration ContainerDecoration::attention(double pulse)
 {
-    const double opacity = mix(0.35, 0.78, std::clamp(pulse, 0.0, 1.0));
+    const double opacity = std::lerp(0.35, 0.78, std::clamp(pulse, 0.0, 1.0));
     return {QColor::fromRgbF(0.24f, 0.94f, 0.54f, static_cast<float>(opacity)), 1.25,
         QColor::fromRgbF(0.22f, 0.92f, 0.50f, 0.45f), 12.0, QPointF(0, 3.0)};
 }
@@ -41,8 +28,8 @@ ContainerDecoration ContainerDecoration::forState(bool attentionShown, bool expa
 ContainerDecoration ContainerDecoration::interpolate(
     const ContainerDecoration& from, const ContainerDecoration& to, double t)
 {
-    return {mix(from.borderColor, to.borderColor, t), mix(from.borderWidth, to.borderWidth, t),
-        mix(from.shadowColor, to.shadowColor, t), mix(from.shadowRadius, to.shadowRadius, t),
+    return {Shading::mix(from.borderColor, to.borderColor, t), std::lerp(from.borderWidth, to.borderWidth, t),
+        Shading::mix(from.shadowColor, to.shadowColor, t), std::lerp(from.shadowRadius, to.shadowRadius, t),
         from.shadowOffset + (to.shadowOffset - from.shadowOffset) * t};
 }
 

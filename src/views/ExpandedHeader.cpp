@@ -23,13 +23,6 @@ constexpr double kGroupPadding = 2;
 constexpr double kHideSide = 20;
 constexpr double kSpacing = 6;
 
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    auto channel = [t](float x, float y) { return static_cast<float>(std::clamp(x + (y - x) * t, 0.0, 1.0)); };
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
-        channel(a.alphaF(), b.alphaF()));
-}
-
 void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color)
 {
     if (color.alpha() == 0)
@@ -142,7 +135,7 @@ void ExpandedHeader::paint(QPainter& painter, const Layout& layout, double feedA
         const QRectF pill = tab == ExpandedTab::feed ? layout.feedPill : layout.islandsPill;
         fillCapsule(painter, pill, Shading::white(selected));
         const TextStyle style(
-            kPillTextSize, QFont::DemiBold, mix(Shading::white(0.68), QColor(Qt::black), selected), device);
+            kPillTextSize, QFont::DemiBold, Shading::mix(Shading::white(0.68), QColor(Qt::black), selected), device);
         style.draw(painter, pill.left() + kPillHorizontalPadding, pill.center().y(), pillTitle(tab));
     }
 
