@@ -5,17 +5,25 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 
 namespace tidewick {
 
-double MiniWalkingStickFigure::lift(double seconds, bool isWalking)
+double MiniWalkingStickFigure::lift(long long step, bool isWalking)
 {
-    return isWalking ? 1.4 * std::abs(std::sin(7.5 * seconds)) : 0.0;
+    if (!isWalking)
+        return 0.0;
+    return 1.4 * std::sin(std::numbers::pi * phase(step) / stepsPerHop);
 }
 
-void MiniWalkingStickFigure::paint(QPainter& painter, const QRectF& frame, double seconds, bool isWalking)
+int MiniWalkingStickFigure::phase(long long step)
 {
-    paintLifted(painter, frame, lift(seconds, isWalking));
+    return static_cast<int>((step % stepsPerHop + stepsPerHop) % stepsPerHop);
+}
+
+void MiniWalkingStickFigure::paint(QPainter& painter, const QRectF& frame, long long step, bool isWalking)
+{
+    paintLifted(painter, frame, lift(step, isWalking));
 }
 
 void MiniWalkingStickFigure::paintLifted(QPainter& painter, const QRectF& frame, double lift)

@@ -322,7 +322,15 @@ void NotchView::requestFrame(double t)
     else if (m_barFade.isMoving(t) || m_dotAttention.value(t) > 0 || m_containerAttention.value(t) > 0)
         m_frames.request(transitionFrameSeconds);
     else
-        m_frames.request(restingFrameSeconds);
+        m_frames.request(untilNextRestingFrame(t));
+}
+
+// The figure's step changes half-way between two resting instants, so a frame that comes a little
+// early or late still shows the step of its own instant.
+double NotchView::untilNextRestingFrame(double t)
+{
+    const double next = (std::floor(t / restingFrameSeconds + 0.5) + 1) * restingFrameSeconds;
+    return next - t;
 }
 
 // What one frame changes: everything while the shape or the section moves; otherwise the dot and the
@@ -541,7 +549,7 @@ TopNotchBar::Indicators NotchView::indicators(double t) const
     indicators.pulse = pulse(t);
     indicators.isHealthy = m_model.healthy;
     indicators.attention = m_dotAttention.value(t);
-    indicators.seconds = t;
+    indicators.figureStep = std::llround(t / restingFrameSeconds);
     indicators.isWalking = isWalking();
     return indicators;
 }

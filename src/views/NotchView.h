@@ -65,6 +65,8 @@ public:
     /// figure move. That motion is small and slow: the glow grows by under half a point a frame at
     /// 10 Hz and the figure's hop takes four frames, a walk cycle's usual count. Each frame costs a
     /// wake-up, a paint and a flush to the display, and the bar rests as long as anyone is on the sites.
+    /// The figure steps once a resting frame, and the frames fall on whole multiples of this period, so
+    /// every hop shows the same four poses, its touch of the ground included.
     static constexpr double restingFrameSeconds = 1.0 / 10.0;
     /// The time between those frames while the arrival cue shows or the bar's words cross-fade: at the
     /// resting pace the cue's ring would ripple outward by more than a point a frame and a fade would
@@ -176,6 +178,7 @@ private:
     bool isShowing(double t) const;
     bool isSectionShowing(double t) const;
     void requestFrame(double t);
+    static double untilNextRestingFrame(double t);
     double pulse(double t) const;
     TopNotchBar::Indicators indicators(double t) const;
 

@@ -30,8 +30,6 @@ constexpr double kMarkerSymbolSize = 10;
 // glow of at most 1.35 × 12 points, plus its antialiased edge).
 constexpr int kDotLevels = 32;
 const QRectF kRestingDotBounds(-9.5, -9.5, 19, 19);
-// The walking figure's poses: its lift of at most 1.4 points in sixteenths.
-constexpr int kFigureStepsPerPoint = 16;
 
 QColor faded(QColor color, double opacity)
 {
@@ -186,12 +184,11 @@ void TopNotchBar::paintIndicators(QPainter& painter, const QRectF& bar, const In
             m_poses.get(key, at, scale, bounds, [&](DrawingSurface& surface) { draw(surface.painter()); }), at);
     };
 
-    // The figure's lift in sixteenths of a point: all the difference a frame of it can show.
-    const int lift = static_cast<int>(
-        std::lround(MiniWalkingStickFigure::lift(indicators.seconds, indicators.isWalking) * kFigureStepsPerPoint));
+    // A pose for each step of the hop; standing is the hop's step on the ground.
+    const int phase = indicators.isWalking ? MiniWalkingStickFigure::phase(indicators.figureStep) : 0;
     const QRectF figureFrame(QPointF(), MiniWalkingStickFigure::size);
-    const auto [figureSprite, figureAt] = pose(1, lift, true, figureFrame, [&](QPainter& p) {
-        MiniWalkingStickFigure::paintLifted(p, figureFrame, lift / static_cast<double>(kFigureStepsPerPoint));
+    const auto [figureSprite, figureAt] = pose(1, phase, true, figureFrame, [&](QPainter& p) {
+        MiniWalkingStickFigure::paint(p, figureFrame, indicators.figureStep, indicators.isWalking);
     });
     std::optional<std::pair<SpriteCache::Sprite, SpriteCache::Placement>> dotSprite;
     if (indicators.attention <= 0) {
@@ -224,7 +221,7 @@ void TopNotchBar::paintIndicatorsDirectly(
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     m_dot.paint(painter, dot.center(), indicators.pulse, indicators.isHealthy, indicators.attention);
-    MiniWalkingStickFigure::paint(painter, figure, indicators.seconds, indicators.isWalking);
+    MiniWalkingStickFigure::paint(painter, figure, indicators.figureStep, indicators.isWalking);
     painter.restore();
 }
 

@@ -47,13 +47,13 @@ public:
         bool operator==(const Content&) const = default;
     };
 
-    /// The live parts: pulse phase, health, arrival cue and the figure's clock.
+    /// The live parts: pulse phase, health, arrival cue and the step of the figure's walk.
     struct Indicators
     {
         double pulse = 0;
         bool isHealthy = false;
         double attention = 0;
-        double seconds = 0;
+        long long figureStep = 0;
         bool isWalking = false;
         /// False leaves the dot and the figure out: the rest of the bar is then a backdrop for them.
         bool isDrawn = true;

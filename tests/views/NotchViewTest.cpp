@@ -5,6 +5,7 @@
 #include "core/AppAccentColor.h"
 #include "views/ContainerGeometry.h"
 #include "views/EventAccent.h"
+#include "views/MiniWalkingStickFigure.h"
 #include "views/TopNotchBar.h"
 #include "views/ViewsFixture.h"
 
@@ -489,6 +490,30 @@ TEST_F(NotchViewTest, RestingPanelPaintsOnlyWhatMovesAndIdleNothingAtAll)
     settle(30);
     EXPECT_TRUE(paints.rects.isEmpty());
     EXPECT_EQ(m_scheduler.pendingCount(), 0u);
+}
+
+TEST_F(NotchViewTest, EveryHopOfTheFigureShowsTheSamePosesAtTheRestingPace)
+{
+    makeView();
+    m_client.ingest(events(1), false);
+    settle(8.03); // past the arrival cue, off the frames' own instants
+    const QRectF figure = barLayout().figure;
+    const QRect pixels = QRectF(figure.topLeft() * 2, figure.size() * 2).toAlignedRect();
+    QList<QImage> frames;
+    for (int frame = 0; frame < 3 * MiniWalkingStickFigure::stepsPerHop; ++frame) {
+        m_scheduler.advanceBy(NotchView::restingFrameSeconds);
+        QCoreApplication::processEvents();
+        frames << render(2).copy(pixels);
+    }
+    const int hop = MiniWalkingStickFigure::stepsPerHop;
+    for (int frame = 0; frame + hop < frames.size(); ++frame)
+        EXPECT_EQ(frames[frame], frames[frame + hop]) << "frame " << frame;
+    // Up, top, down, ground: the way up and the way down pass the same height.
+    QList<QImage> poses;
+    for (int frame = 0; frame < hop; ++frame)
+        if (!poses.contains(frames[frame]))
+            poses << frames[frame];
+    EXPECT_EQ(poses.size(), 3);
 }
 
 TEST_F(NotchViewTest, RestingFramesDrawTheSamePixelsAsAFullPaint)

@@ -139,23 +139,34 @@ TEST(LivePulseDot, ArrivalCueAddsARingAndAGlowingCore)
     EXPECT_GT(pixelAt(cue, QPointF(20 + 10.5, 20)).alpha(), pixelAt(quiet, QPointF(20 + 10.5, 20)).alpha());
 }
 
-TEST(MiniWalkingStickFigure, StandsStillUnlessWalking)
+TEST(MiniWalkingStickFigure, StandsStillUnlessWalkingAndEveryHopTouchesTheGround)
 {
-    auto draw = [](double t, bool walking) {
+    auto draw = [](long long step, bool walking) {
         QImage image = canvas(MiniWalkingStickFigure::size, 2);
         paintOn(image, [&](QPainter& p) {
-            MiniWalkingStickFigure::paint(p, QRectF(QPointF(0, 0), MiniWalkingStickFigure::size), t, walking);
+            MiniWalkingStickFigure::paint(p, QRectF(QPointF(0, 0), MiniWalkingStickFigure::size), step, walking);
         });
         return image;
     };
-    EXPECT_EQ(draw(0, false), draw(0.2, false));
-    EXPECT_EQ(draw(0.2, false), draw(0, true)) << "no lift at t = 0";
-    EXPECT_NE(draw(0.2, true), draw(0.2, false));
+    EXPECT_EQ(draw(0, false), draw(2, false));
+    EXPECT_NE(draw(2, true), draw(2, false));
+    // Each hop rises to its top half-way and lands on the standing pose at its first step, the same
+    // poses hop after hop.
+    const int hop = MiniWalkingStickFigure::stepsPerHop;
+    for (long long step = 0; step < 5 * hop; ++step) {
+        SCOPED_TRACE(step);
+        const double lift = MiniWalkingStickFigure::lift(step, true);
+        EXPECT_EQ(lift, MiniWalkingStickFigure::lift(step + hop, true));
+        if (step % hop == 0)
+            EXPECT_EQ(draw(step, true), draw(step, false)) << "on the ground";
+        else
+            EXPECT_GT(lift, 0);
+        EXPECT_LE(lift, MiniWalkingStickFigure::lift(hop / 2, true));
+    }
     // Standing: the body's green reaches down to the base line (h − 1 = 13).
     const QImage standing = draw(0, false);
     EXPECT_TRUE(near(pixelAt(standing, QPointF(6, 12.25)), QColor::fromRgbF(0.42f, 0.92f, 0.66f), 2));
     EXPECT_TRUE(near(pixelAt(standing, QPointF(6, 5)), QColor::fromRgbF(1.0f, 0.92f, 0.85f), 2)) << "head";
-    EXPECT_DOUBLE_EQ(MiniWalkingStickFigure::lift(0.2, true), 1.4 * std::abs(std::sin(1.5)));
 }
 
 class EventRow : public ViewsFixture
