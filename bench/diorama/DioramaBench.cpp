@@ -2,7 +2,8 @@
 // each frame) and through the frame cache. Before timing, both render the same frames and are compared
 // pixel by pixel, so the cache cannot drift from the truth unnoticed; the run fails if it does.
 //
-//   bench_diorama                          compare, then time both ways for every theme
+//   bench_diorama                          compare, print the share of the stage each frame repaints,
+//                                          then time both ways for every theme
 //   bench_diorama --save-frames=DIR        also write the compared frames as PNGs
 //   bench_diorama --callgrind-frame=cached|direct [--theme=islands|street|cafe]
 //                                          warm up, then paint one frame with callgrind's instrumentation
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +94,39 @@ bool compareRenderers(const QString& saveDir)
     }
     std::fflush(stdout);
     return allMatch;
+}
+
+// How much of a running stage a kept buffer repaints from one frame to the next, at 1x and 2x: the
+// mean and median share of its pixels, and how many frames change nothing at all. The display server
+// is sent just as much, so this is most of what an open diorama costs beyond the layout.
+void printRepaintedShare()
+{
+    const BenchStage stage(startInstant());
+    for (const PlazaTheme theme : allPlazaThemes()) {
+        for (const double scale : {1.0, 2.0}) {
+            PlazaFrameCache cache(typeface());
+            QImage kept;
+            TimePoint now = startInstant();
+            for (int i = 0; i < 600; ++i, now += secondsToDuration(frameSeconds))
+                cache.paintChanges(kept, stage.frame(theme, now), scale);
+            std::vector<double> shares;
+            for (int i = 0; i < 600; ++i, now += secondsToDuration(frameSeconds)) {
+                const QRegion changed = cache.paintChanges(kept, stage.frame(theme, now), scale);
+                double pixels = 0;
+                for (const QRect& rect : changed)
+                    pixels += static_cast<double>(rect.width()) * rect.height();
+                shares.push_back(pixels / (static_cast<double>(kept.width()) * kept.height()));
+            }
+            const double mean = std::accumulate(shares.begin(), shares.end(), 0.0) / static_cast<double>(shares.size());
+            const auto still = std::count(shares.begin(), shares.end(), 0.0);
+            std::sort(shares.begin(), shares.end());
+            std::printf("%-8s %gx: each frame repaints %.1f %% of the stage (median %.1f %%, largest %.1f %%); %.0f %% "
+                        "of frames change nothing\n",
+                qPrintable(rawValue(theme)), scale, 100 * mean, 100 * shares[shares.size() / 2], 100 * shares.back(),
+                100.0 * static_cast<double>(still) / static_cast<double>(shares.size()));
+        }
+    }
+    std::fflush(stdout);
 }
 
 void directFrame(benchmark::State& state, PlazaTheme theme)
@@ -232,6 +267,7 @@ int main(int argc, char** argv)
     }
 
     const bool same = compareRenderers(saveDir);
+    printRepaintedShare();
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     RatioReporter reporter;

@@ -423,10 +423,24 @@ void PlazaFrameCache::compose(QImage& target, double scale, const QRegion* clip)
 {
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (clip)
-        painter.setClipRegion(*clip);
+    if (!clip) {
+        composeWithin(painter, scale, QRect(QPoint(0, 0), target.size()));
+    } else {
+        // One rectangle at a time: under a clip of many rectangles the raster engine blends span by span
+        // and hands tall images to worker threads, whose wake-ups cost more than the blending itself.
+        for (const QRect& rect : *clip) {
+            painter.setClipRect(rect);
+            composeWithin(painter, scale, rect);
+        }
+    }
+    painter.end();
+    m_sprites.endFrame();
+}
+
+void PlazaFrameCache::composeWithin(QPainter& painter, double scale, const QRect& area)
+{
     for (const Placed& piece : m_pieces) {
-        if (clip && !clip->intersects(piece.rect))
+        if (!piece.rect.intersects(area))
             continue;
         if (piece.drawing) {
             drawInPoints(painter, scale, piece.drawing);
@@ -437,16 +451,15 @@ void PlazaFrameCache::compose(QImage& target, double scale, const QRegion* clip)
     }
     painter.setOpacity(1);
     for (const auto& [at, image] : m_backdrop.border) {
-        if (!clip || clip->intersects(QRect(at, image.size())))
+        if (area.intersects(QRect(at, image.size())))
             painter.drawImage(at, image);
     }
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     for (std::size_t i = 0; i < m_backdrop.maskRects.size(); ++i) {
-        if (!m_backdrop.maskRects[i].isEmpty() && (!clip || clip->intersects(m_backdrop.maskRects[i])))
+        if (!m_backdrop.maskRects[i].isEmpty() && area.intersects(m_backdrop.maskRects[i]))
             painter.drawImage(m_backdrop.maskRects[i].topLeft(), m_backdrop.masks[i]);
     }
-    painter.end();
-    m_sprites.endFrame();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void PlazaFrameCache::put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity)

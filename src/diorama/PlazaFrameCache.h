@@ -88,6 +88,7 @@ private:
 
     bool prepare(QImage& target, const PlazaFrame& frame, double scale);
     void compose(QImage& target, double scale, const QRegion* clip);
+    void composeWithin(QPainter& painter, double scale, const QRect& area);
     static QRegion changes(const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels);
     void put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity = 1.0);
     void putImage(const QImage& image, QPoint at, double opacity);
