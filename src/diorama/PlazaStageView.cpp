@@ -2,6 +2,7 @@
 
 #include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
+#include "diorama/StageBackdrop.h"
 #include "platform/Clock.h"
 #include "platform/MemoryRelease.h"
 #include "platform/Scheduler.h"
@@ -19,6 +20,7 @@ PlazaStageView::PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* pare
     : QWidget(parent)
     , m_clock(clock)
     , m_scheduler(scheduler)
+    , m_frames(clock, scheduler, [this] { onFrame(); })
 {
     // The corners outside the rounded stage show whatever lies behind it.
     setAttribute(Qt::WA_NoSystemBackground);
@@ -29,7 +31,6 @@ PlazaStageView::PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* pare
 
 PlazaStageView::~PlazaStageView()
 {
-    m_nextFrame.cancel();
     m_release.cancel();
 }
 
@@ -162,12 +163,8 @@ void PlazaStageView::layOut()
 
 void PlazaStageView::scheduleFrame()
 {
-    if (m_nextFrame.isActive())
-        return;
-    m_nextFrame = m_scheduler->schedule(frameInterval(), [this] {
-        m_nextFrame = TaskHandle();
-        onFrame();
-    });
+    m_frames.setInterval(frameInterval());
+    m_frames.request();
 }
 
 void PlazaStageView::onFrame()
@@ -178,7 +175,7 @@ void PlazaStageView::onFrame()
     scheduleFrame();
 }
 
-void PlazaStageView::paintEvent(QPaintEvent*)
+void PlazaStageView::paintEvent(QPaintEvent* event)
 {
     if (m_frame.size.isEmpty())
         return;
@@ -188,12 +185,29 @@ void PlazaStageView::paintEvent(QPaintEvent*)
         m_bufferCurrent = true;
     }
     QPainter painter(this);
-    if (m_underlay.isValid())
-        painter.fillRect(rect(), m_underlay);
     // The buffer is in device pixels and keeps no pixel ratio of its own (setting one would count as a
-    // change of its pixels), so it goes down without the widget's scale.
+    // change of its pixels), so it goes down without the widget's scale. One rectangle of the update at a
+    // time: under a clip of many rectangles the raster engine blends span by span and hands tall images
+    // to worker threads, whose wake-ups cost more than the copy. The underlay shows only in the corners
+    // and along a right or bottom edge that ends mid-pixel.
+    const int corner = StageBackdrop::cornerPixels(scale);
+    const int w = m_buffer.width();
+    const int h = m_buffer.height();
+    const QRect corners[] {QRect(0, 0, corner, corner), QRect(w - corner, 0, corner, corner),
+        QRect(0, h - corner, corner, corner), QRect(w - corner, h - corner, corner, corner), QRect(w - 1, 0, 1, h),
+        QRect(0, h - 1, w, 1)};
     painter.scale(1 / scale, 1 / scale);
-    painter.drawImage(QPoint(0, 0), m_buffer);
+    for (const QRect& points : event->region()) {
+        const QRect area = QRectF(QPointF(points.topLeft()) * scale, QSizeF(points.size()) * scale).toAlignedRect();
+        painter.setClipRect(area);
+        if (m_underlay.isValid()) {
+            for (const QRect& square : corners) {
+                if (square.intersects(area))
+                    painter.fillRect(square & area, m_underlay);
+            }
+        }
+        painter.drawImage(area.topLeft(), m_buffer, area);
+    }
 }
 
 void PlazaStageView::showEvent(QShowEvent* event)
@@ -208,8 +222,7 @@ void PlazaStageView::showEvent(QShowEvent* event)
 void PlazaStageView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_nextFrame.cancel();
-    m_nextFrame = TaskHandle();
+    m_frames.cancel();
     releaseLater();
 }
 

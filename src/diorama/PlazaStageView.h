@@ -13,6 +13,7 @@
 #include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrameCache.h"
 #include "diorama/PlazaVisitor.h"
+#include "platform/FrameTicker.h"
 #include "platform/TaskHandle.h"
 
 #include <QColor>
@@ -88,7 +89,7 @@ public:
     const PlazaFrame& currentFrame() const { return m_frame; }
 
     /// Whether the display-rate timeline is running (it runs exactly while the stage is visible).
-    bool isAnimating() const { return m_nextFrame.isActive(); }
+    bool isAnimating() const { return m_frames.isPending(); }
 
     /// The seconds between two frames: one refresh of the stage's screen.
     double frameInterval() const;
@@ -139,7 +140,7 @@ private:
     QImage m_snapshot; // the frame for renderFrame()
     bool m_bufferCurrent = false;
     QColor m_underlay;
-    TaskHandle m_nextFrame;
+    FrameTicker m_frames;
     TaskHandle m_release;
     bool m_pressed = false;
 };

@@ -1,9 +1,13 @@
 #pragma once
 
-// The clock of the notch view's animations: one frame at a time, asked for again by whoever still
-// moves, so nothing ticks once everything is at rest. Frames come at the display's rate by default, or
-// after a longer wait for motion slow enough not to need every refresh.
+// The clock of animations: one frame at a time, asked for again by whoever still moves, so nothing
+// ticks once everything is at rest. Frames at the display's rate fall on a fixed timeline, instants one
+// refresh apart, rather than one refresh after the last frame ran: a timer fires up to a millisecond
+// late and the frame's own work comes on top, and counted from the last frame that delay would push
+// every later frame back, a few frames a second fewer than the display shows. Motion slow enough not
+// to need every refresh asks for a longer wait instead.
 
+#include "platform/Clock.h"
 #include "platform/TaskHandle.h"
 
 #include <functional>
@@ -15,8 +19,9 @@ class Scheduler;
 class FrameTicker
 {
 public:
-    /// Frames come from `scheduler` (which must outlive the ticker) and run `onFrame`.
-    FrameTicker(Scheduler* scheduler, std::function<void()> onFrame);
+    /// Frames come from `scheduler` on the timeline of `clock` (both must outlive the ticker) and run
+    /// `onFrame`.
+    FrameTicker(Clock* clock, Scheduler* scheduler, std::function<void()> onFrame);
     /// Cancels a pending frame.
     ~FrameTicker();
     FrameTicker(const FrameTicker&) = delete;
@@ -28,7 +33,7 @@ public:
     /// The time between frames at the display's rate.
     double interval() const { return m_interval; }
 
-    /// Asks for one frame after the display's interval, unless one is pending that comes no later.
+    /// Asks for one frame at the next refresh of the timeline, unless one is pending that comes no later.
     void request();
 
     /// Asks for one frame after `seconds`, unless one is pending that comes no later.
@@ -37,12 +42,20 @@ public:
     /// Drops the pending frame, if any.
     void cancel();
 
+    /// Whether a frame is pending.
+    bool isPending() const { return m_pending.isActive(); }
+
 private:
+    void requestAt(Clock::TimePoint due);
+
+    Clock* m_clock;
     Scheduler* m_scheduler;
     std::function<void()> m_onFrame;
     double m_interval = 1.0 / 60.0;
     TaskHandle m_pending;
-    double m_pendingWait = 0; // the wait the pending frame was asked with
+    Clock::TimePoint m_pendingDue {}; // when the pending frame comes
+    Clock::TimePoint m_lastDue {}; // when the last frame on the timeline was due: the timeline's phase
+    bool m_hasTimeline = false;
 };
 
 } // namespace tidewick

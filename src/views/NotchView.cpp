@@ -59,7 +59,7 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     , m_scheduler(scheduler)
     , m_urlOpener(urlOpener)
     , m_epoch(clock->now())
-    , m_frames(scheduler, [this] { onFrame(); })
+    , m_frames(clock, scheduler, [this] { onFrame(); })
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -18,7 +18,7 @@
 #include "views/ContainerPainter.h"
 #include "views/EventList.h"
 #include "views/ExpandedTab.h"
-#include "views/FrameTicker.h"
+#include "platform/FrameTicker.h"
 #include "views/NotchLayout.h"
 #include "views/PerTab.h"
 #include "views/Spring.h"

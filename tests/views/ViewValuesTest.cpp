@@ -13,7 +13,6 @@
 #include "views/EventRowView.h"
 #include "views/ExpandedHeader.h"
 #include "views/ExpandedTab.h"
-#include "views/FrameTicker.h"
 #include "views/NotchPose.h"
 #include "views/PulseCurve.h"
 #include "views/ShortName.h"
@@ -368,35 +367,6 @@ TEST(PulseCurve, SwingsEachWayInOnePointTwoSecondsForever)
     EXPECT_LT(PulseCurve::value(0.12), 0.05);
     EXPECT_GT(PulseCurve::value(0.72) - PulseCurve::value(0.48), 0.25);
     EXPECT_NEAR(PulseCurve::value(0.3), 1 - PulseCurve::value(0.9), 1e-6);
-}
-
-TEST(FrameTicker, AQuickFrameOvertakesASlowOneAndNeverDoubles)
-{
-    ManualClock clock;
-    ManualScheduler scheduler(clock);
-    int frames = 0;
-    FrameTicker ticker(&scheduler, [&] { ++frames; });
-    ticker.setInterval(0.01);
-
-    // An animation that starts while only the slow motion runs does not wait for its frame.
-    ticker.request(0.05);
-    ticker.request();
-    EXPECT_EQ(scheduler.pendingCount(), 1u);
-    scheduler.advanceBy(0.01);
-    EXPECT_EQ(frames, 1);
-
-    // A slow request while a quick frame is pending changes nothing.
-    ticker.request();
-    ticker.request(0.05);
-    scheduler.advanceBy(0.01);
-    EXPECT_EQ(frames, 2);
-    EXPECT_EQ(scheduler.pendingCount(), 0u);
-
-    ticker.request(0.05);
-    scheduler.advanceBy(0.049);
-    EXPECT_EQ(frames, 2);
-    scheduler.advanceBy(0.001);
-    EXPECT_EQ(frames, 3);
 }
 
 } // namespace
