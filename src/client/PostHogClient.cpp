@@ -14,7 +14,7 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
     , m_clock(clock)
     , m_presence(
           &m_feed, [this] { return m_ledger.recount(m_clock->now(), m_feed.events()); },
-          [settings] { return settings->inactivityCooldownSeconds(); }, scheduler)
+          [settings] { return settings->inactivityCooldownSeconds(); }, clock, scheduler)
     , m_fetcher(settings, session, clock, &m_ledger)
     , m_discovery(settings, session)
     , m_loop(settings, clock, scheduler, sleepWake,
@@ -44,6 +44,7 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
         &PostHogClient::isArrivalAttentionActiveChanged);
     connect(
         &m_presence, &PresenceMachine::isPointerInsideNotchChanged, this, &PostHogClient::isPointerInsideNotchChanged);
+    connect(&m_presence, &PresenceMachine::isPanelHiddenChanged, this, &PostHogClient::isPanelHiddenChanged);
 }
 
 PostHogClient::~PostHogClient()

@@ -58,6 +58,7 @@ class PostHogClient : public QObject
     Q_PROPERTY(bool isArrivalAttentionActive READ isArrivalAttentionActive NOTIFY isArrivalAttentionActiveChanged)
     Q_PROPERTY(bool isPointerInsideNotch READ isPointerInsideNotch WRITE setPointerInsideNotch NOTIFY
             isPointerInsideNotchChanged)
+    Q_PROPERTY(bool isPanelHidden READ isPanelHidden NOTIFY isPanelHiddenChanged)
 
 public:
     using EventsResult = EventsFetcher::EventsResult;
@@ -158,6 +159,13 @@ public:
     void collapseFromOutsideInteraction() { m_presence.collapseFromOutsideInteraction(); }
     /// The hide button: unpins, stops every panel timer and hides the panel.
     void collapseToIdle() { m_presence.collapseToIdle(); }
+    /// Whether the person hid the panel for a time or until quiet, and that still holds.
+    bool isPanelHidden() const { return m_presence.isPanelHidden(); }
+    /// "Hide for 30 minutes" or "Hide until quiet": the panel stays hidden through polls and arrivals
+    /// until the half hour has passed, or until nobody is active any more.
+    void hidePanel(HideChoice choice) { m_presence.hidePanel(choice); }
+    /// Ends a hiding early; the panel shows again if anyone is active.
+    void showPanel() { m_presence.showPanel(); }
 
     // Discovery and connection test.
 
@@ -185,6 +193,7 @@ Q_SIGNALS:
     void isPreviewPinnedChanged();
     void isArrivalAttentionActiveChanged();
     void isPointerInsideNotchChanged();
+    void isPanelHiddenChanged();
 
 private:
     /// The status of a poll that succeeded now, with the islands that failed in it.

@@ -1,6 +1,7 @@
 #include "client/PresenceMachine.h"
 
 #include "client/LiveFeed.h"
+#include "platform/Clock.h"
 #include "platform/Scheduler.h"
 
 #include <QPointer>
@@ -8,11 +9,12 @@
 namespace tidewick {
 
 PresenceMachine::PresenceMachine(const LiveFeed* feed, std::function<int()> countVisitors,
-    std::function<double()> cooldownSeconds, Scheduler* scheduler, QObject* parent)
+    std::function<double()> cooldownSeconds, const Clock* clock, Scheduler* scheduler, QObject* parent)
     : ObservableModel(parent)
     , m_feed(feed)
     , m_countVisitors(std::move(countVisitors))
     , m_cooldownSeconds(std::move(cooldownSeconds))
+    , m_clock(clock)
     , m_scheduler(scheduler)
     , m_logger(QStringLiteral("PostHogClient"))
 { }
@@ -155,6 +157,8 @@ void PresenceMachine::toggleExpandedFromNotch()
 
 void PresenceMachine::togglePreview()
 {
+    // Asking for the preview is asking to see the panel: a hiding gives way.
+    clearHiding();
     if (m_isPreviewPinned && m_notchState == NotchState::expanded) {
         assign(m_isPreviewPinned, false, &PresenceMachine::isPreviewPinnedChanged);
         if (!m_feed->events().isEmpty()) {
@@ -188,9 +192,78 @@ void PresenceMachine::collapseToIdle()
     setNotchState(NotchState::idle);
 }
 
+void PresenceMachine::hidePanel(HideChoice choice)
+{
+    collapseToIdle();
+    recomputeActiveUsers();
+    // Already quiet: nobody to wait for, so the next arrival shows the panel as usual.
+    const bool waits = choice == HideChoice::forThirtyMinutes || m_activeUserCount >= 1;
+    setHiding(waits ? std::optional(choice) : std::nullopt);
+    if (!waits)
+        return;
+    if (choice == HideChoice::forThirtyMinutes) {
+        // The timer alone would run late after a suspend (it counts only time awake), so the end
+        // instant is checked at every ingest as well.
+        m_hiddenUntil = m_clock->now() + secondsToDuration(hideForSeconds);
+        const QPointer<PresenceMachine> self(this);
+        m_hidingEndTask = m_scheduler->schedule(hideForSeconds, [self] {
+            if (self)
+                self->endHiding();
+        });
+    }
+    m_logger.info(QStringLiteral("Notch panel hidden %1.")
+                      .arg(choice == HideChoice::forThirtyMinutes ? QStringLiteral("for 30 minutes")
+                                                                  : QStringLiteral("until quiet")));
+}
+
+void PresenceMachine::showPanel()
+{
+    recomputeActiveUsers();
+    endHiding();
+}
+
+bool PresenceMachine::keepsHidden()
+{
+    if (!m_hiding)
+        return false;
+    const bool over = *m_hiding == HideChoice::untilQuiet ? m_activeUserCount == 0 : m_clock->now() >= m_hiddenUntil;
+    if (!over)
+        return true;
+    endHiding();
+    return false;
+}
+
+void PresenceMachine::endHiding()
+{
+    if (!m_hiding)
+        return;
+    clearHiding();
+    if (m_activeUserCount >= 1 && m_notchState == NotchState::idle) {
+        setNotchState(NotchState::compact);
+        schedulePresenceCheck();
+    }
+}
+
+void PresenceMachine::clearHiding()
+{
+    m_hidingEndTask.cancel();
+    setHiding(std::nullopt);
+}
+
+void PresenceMachine::setHiding(std::optional<HideChoice> hiding)
+{
+    const bool wasHidden = m_hiding.has_value();
+    m_hiding = hiding;
+    if (m_hiding.has_value() != wasHidden)
+        Q_EMIT isPanelHiddenChanged();
+}
+
 void PresenceMachine::handleIngest(int previousCount, qsizetype freshCount, bool isSimulated)
 {
     recomputeActiveUsers();
+    // A hidden panel stays idle whatever the poll brought; the visitors are still counted.
+    if (keepsHidden())
+        return;
     const bool watched = m_isPreviewPinned || m_isPointerInsideNotch;
     if (m_activeUserCount == 0 && !watched) {
         // A bar lingers for the cooldown; anything else nobody watches has no reason to stay.
@@ -222,8 +295,8 @@ void PresenceMachine::handleIngest(int previousCount, qsizetype freshCount, bool
 
 void PresenceMachine::stopTimers()
 {
-    for (TaskHandle* task :
-        {&m_cooldownTask, &m_arrivalPeekTask, &m_hoverExpandTask, &m_hoverCollapseTask, &m_hideTask}) {
+    for (TaskHandle* task : {&m_cooldownTask, &m_arrivalPeekTask, &m_hoverExpandTask, &m_hoverCollapseTask, &m_hideTask,
+             &m_hidingEndTask}) {
         task->cancel();
         *task = TaskHandle();
     }

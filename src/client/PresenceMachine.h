@@ -1,19 +1,24 @@
 #pragma once
 
 // Who is present and what the notch panel shows: the live visitor count, the panel's state machine
-// (idle, compact, expanded) with its pin, hover and arrival cue, and the timers that move it on their own.
+// (idle, compact, expanded) with its pin, hover and arrival cue, the person's choice to keep it hidden,
+// and the timers that move it on their own.
 
 #include "client/ObservableModel.h"
+#include "core/HideChoice.h"
 #include "core/NotchState.h"
+#include "core/TimePoint.h"
 #include "platform/Logger.h"
 #include "platform/TaskHandle.h"
 
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace tidewick {
 
+class Clock;
 class LiveFeed;
 class Scheduler;
 
@@ -31,7 +36,7 @@ public:
     /// user's "Hide notch after") before a bar nobody is left on goes away; the references must
     /// outlive the machine.
     PresenceMachine(const LiveFeed* feed, std::function<int()> countVisitors, std::function<double()> cooldownSeconds,
-        Scheduler* scheduler, QObject* parent = nullptr);
+        const Clock* clock, Scheduler* scheduler, QObject* parent = nullptr);
     /// Cancels the timers, so none of them fires for a machine that is gone.
     ~PresenceMachine() override;
 
@@ -40,6 +45,7 @@ public:
     bool isPreviewPinned() const { return m_isPreviewPinned; }
     bool isArrivalAttentionActive() const { return m_isArrivalAttentionActive; }
     bool isPointerInsideNotch() const { return m_isPointerInsideNotch; }
+    bool isPanelHidden() const { return m_hiding.has_value(); }
 
     /// Every assignment, changed or not, runs the hover rules.
     void setPointerInsideNotch(bool inside);
@@ -59,10 +65,16 @@ public:
     void collapseFromOutsideInteraction();
     /// The hide button: unpins, stops every panel timer and hides the panel.
     void collapseToIdle();
+    /// "Hide for 30 minutes" or "Hide until quiet": hides the panel as collapseToIdle() does and keeps
+    /// it hidden through polls and arrivals until the choice runs out; a later choice replaces it.
+    void hidePanel(HideChoice choice);
+    /// Ends a hiding early; the panel shows again if anyone is active.
+    void showPanel();
     /// Moves the panel after the feed took a batch: `previousCount` visitors were active before it and
     /// `freshCount` of its events were new.
     void handleIngest(int previousCount, qsizetype freshCount, bool isSimulated);
-    /// Cancels the timers without changing any state.
+    /// Cancels the timers without changing any state. A hiding for a time still ends at the first
+    /// ingest after its end.
     void stopTimers();
 
 Q_SIGNALS:
@@ -71,6 +83,7 @@ Q_SIGNALS:
     void isPreviewPinnedChanged();
     void isArrivalAttentionActiveChanged();
     void isPointerInsideNotchChanged();
+    void isPanelHiddenChanged();
 
 private:
     void handleHoverChange();
@@ -80,10 +93,18 @@ private:
     /// Takes a compact bar to idle once the cooldown has passed with nobody back, unless it is pinned
     /// or hovered by then; an already running cooldown keeps its end.
     void startCooldown();
+    /// Whether the person's hiding still holds; one that ran out ends here.
+    bool keepsHidden();
+    /// Ends the hiding and brings the panel back if anyone is active.
+    void endHiding();
+    void clearHiding();
+    /// Emits isPanelHiddenChanged when hidden turns to shown or back, not when one choice replaces another.
+    void setHiding(std::optional<HideChoice> hiding);
 
     const LiveFeed* m_feed;
     std::function<int()> m_countVisitors;
     std::function<double()> m_cooldownSeconds;
+    const Clock* m_clock;
     Scheduler* m_scheduler;
     Logger m_logger;
 
@@ -92,11 +113,14 @@ private:
     bool m_isPreviewPinned = false;
     bool m_isArrivalAttentionActive = false;
     bool m_isPointerInsideNotch = false;
+    std::optional<HideChoice> m_hiding;
+    TimePoint m_hiddenUntil;
     TaskHandle m_cooldownTask;
     TaskHandle m_arrivalPeekTask;
     TaskHandle m_hoverExpandTask;
     TaskHandle m_hoverCollapseTask;
     TaskHandle m_hideTask;
+    TaskHandle m_hidingEndTask;
 };
 
 } // namespace tidewick

@@ -2,6 +2,7 @@
 
 #include "client/PostHogClient.h"
 #include "core/ConnectionStatus.h"
+#include "core/HideChoice.h"
 #include "notch/NotchPanel.h"
 #include "notch/NotchWindowController.h"
 #include "platform/Clock.h"
@@ -140,6 +141,15 @@ void AppDelegate::setupMenuBar()
     m_previewMenuItem = addItem(
         QStringLiteral("Toggle Notch Preview"), QKeySequence(Qt::CTRL | Qt::Key_P), &AppDelegate::handleTogglePreview);
     m_previewMenuItem->setCheckable(true);
+    for (const HideChoice choice : {HideChoice::forThirtyMinutes, HideChoice::untilQuiet}) {
+        connect(m_statusMenu->addAction(hideChoiceTitle(choice)), &QAction::triggered, this,
+            [this, choice] { m_client->hidePanel(choice); });
+    }
+    // Only a hidden panel needs bringing back; the panel itself cannot be clicked then.
+    m_showPanelMenuItem = addItem(QStringLiteral("Show Notch Panel"), QKeySequence(), &AppDelegate::handleShowPanel);
+    m_showPanelMenuItem->setVisible(m_client->isPanelHidden());
+    connect(m_client.get(), &PostHogClient::isPanelHiddenChanged, m_showPanelMenuItem,
+        [this] { m_showPanelMenuItem->setVisible(m_client->isPanelHidden()); });
     addItem(QStringLiteral("Poll PostHog Now"), QKeySequence(Qt::CTRL | Qt::Key_R), &AppDelegate::handlePollNow);
     addItem(QStringLiteral("Simulate Visitor"), QKeySequence(), &AppDelegate::handleSimulateVisitor);
     m_statusMenu->addSeparator();
@@ -191,6 +201,11 @@ void AppDelegate::menuWillOpen()
 void AppDelegate::handleTogglePreview()
 {
     m_client->togglePreview();
+}
+
+void AppDelegate::handleShowPanel()
+{
+    m_client->showPanel();
 }
 
 void AppDelegate::handlePollNow()

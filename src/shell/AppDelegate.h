@@ -84,6 +84,8 @@ public Q_SLOTS:
     void menuWillOpen();
     /// Pins and expands the panel, or unpins and collapses it.
     void handleTogglePreview();
+    /// Ends a hiding the person chose, so the panel shows again for whoever is active.
+    void handleShowPanel();
     /// Starts one poll and returns at once.
     void handlePollNow();
     /// Shows the settings window, creating it the first time.
@@ -105,6 +107,7 @@ private:
     TrayHostWatcher* m_trayHosts = nullptr;
     QAction* m_statusMenuItem = nullptr;
     QAction* m_previewMenuItem = nullptr;
+    QAction* m_showPanelMenuItem = nullptr;
     std::unique_ptr<QWidget> m_settingsWindow;
 
     AppServices m_services;

@@ -1,6 +1,7 @@
 #include "views/NotchView.h"
 
 #include "client/PostHogClient.h"
+#include "core/HideChoice.h"
 #include "diorama/PlazaStageView.h"
 #include "paint/Shading.h"
 #include "notch/NotchWindowModel.h"
@@ -20,6 +21,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -719,7 +721,7 @@ void NotchView::activate(NotchLayout::Hit hit)
         setActiveTab(ExpandedTab::feed);
         return;
     case Control::hideButton:
-        m_client->collapseToIdle();
+        popUpHideMenu();
         return;
     case Control::inspectButton: {
         // A disabled button still takes its click, so pressing it never collapses the panel.
@@ -731,6 +733,20 @@ void NotchView::activate(NotchLayout::Hit hit)
         return;
     }
     }
+}
+
+void NotchView::popUpHideMenu()
+{
+    // Hiding lasts beyond the next poll, so the person says for how long. The menu hangs from the
+    // button over the panel, where the pointer that chooses keeps the hover.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const HideChoice choice : {HideChoice::forThirtyMinutes, HideChoice::untilQuiet}) {
+        connect(menu->addAction(hideChoiceTitle(choice)), &QAction::triggered, this,
+            [this, choice] { m_client->hidePanel(choice); });
+    }
+    const QRectF button = controlRect(Control::hideButton);
+    menu->popup(mapToGlobal(QPoint(qRound(button.right()) - menu->sizeHint().width(), qRound(button.bottom()) + 4)));
 }
 
 void NotchView::setActiveTab(ExpandedTab tab)

@@ -201,6 +201,7 @@ private:
 
     void setActiveTab(ExpandedTab tab);
     void activate(NotchLayout::Hit hit);
+    void popUpHideMenu();
     void updateHover(QPointF point);
     void setPointerInside(bool inside);
     QPointF pointerPosition() const;

@@ -202,6 +202,97 @@ TEST_F(Presence, HideButtonLeavesARaisedCueUntilTheNextHover)
     EXPECT_FALSE(m_client.isArrivalAttentionActive());
 }
 
+TEST_F(Presence, HidingForThirtyMinutesOutlastsEveryPollAndEndsOnTime)
+{
+    arriveOneVisitor();
+    m_client.toggleExpandedFromNotch();
+    QSignalSpy hiddenChanged(&m_client, &PostHogClient::isPanelHiddenChanged);
+    m_client.hidePanel(HideChoice::forThirtyMinutes);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+    EXPECT_TRUE(m_client.isPanelHidden());
+    EXPECT_FALSE(m_client.isPreviewPinned());
+
+    // Polls go on every few seconds, with arrivals among them; none of them shows the panel.
+    for (int minute = 1; minute < 30; ++minute) {
+        m_scheduler.advanceBy(60);
+        m_client.ingest({event(QStringLiteral("e%1").arg(minute), QStringLiteral("v%1").arg(minute % 3), 0)}, false);
+        m_client.ingest({}, false);
+        ASSERT_EQ(m_client.notchState(), NotchState::idle) << "minute " << minute;
+    }
+    EXPECT_EQ(m_client.activeUserCount(), 3) << "the visitors are still counted";
+    m_scheduler.advanceBy(59.9);
+    EXPECT_TRUE(m_client.isPanelHidden());
+    m_scheduler.advanceBy(0.1);
+    EXPECT_FALSE(m_client.isPanelHidden());
+    EXPECT_EQ(m_client.notchState(), NotchState::compact) << "back at once for the visitors there are";
+    EXPECT_EQ(hiddenChanged.count(), 2);
+}
+
+TEST_F(Presence, HidingUntilQuietHoldsWhileAnyoneIsActiveAndTheNextArrivalShowsThePanel)
+{
+    arriveOneVisitor();
+    m_client.hidePanel(HideChoice::untilQuiet);
+    ASSERT_TRUE(m_client.isPanelHidden());
+    m_scheduler.advanceBy(200);
+    m_client.ingest({event(QStringLiteral("second"), QStringLiteral("v2"), 0)}, false);
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+    EXPECT_EQ(m_client.activeUserCount(), 2);
+
+    m_scheduler.advanceBy(250);
+    m_client.ingest({}, false);
+    EXPECT_TRUE(m_client.isPanelHidden()) << "v2 is still active";
+    m_scheduler.advanceBy(60);
+    m_client.ingest({}, false);
+    EXPECT_FALSE(m_client.isPanelHidden()) << "quiet";
+    EXPECT_EQ(m_client.notchState(), NotchState::idle);
+
+    m_scheduler.advanceBy(30);
+    m_client.ingest({event(QStringLiteral("third"), QStringLiteral("v3"), 0)}, false);
+    EXPECT_EQ(m_client.notchState(), NotchState::compact);
+    EXPECT_TRUE(m_client.isArrivalAttentionActive());
+}
+
+TEST_F(Presence, AHidingEndsEarlyWhenThePersonAsksForThePanel)
+{
+    struct Case
+    {
+        const char* name;
+        HideChoice choice;
+        std::function<void(PostHogClient&)> ask;
+        NotchState expected;
+    };
+    const std::vector<Case> cases {
+        {"Show Notch Panel", HideChoice::forThirtyMinutes, [](PostHogClient& client) { client.showPanel(); },
+            NotchState::compact},
+        {"Toggle Notch Preview", HideChoice::untilQuiet, [](PostHogClient& client) { client.togglePreview(); },
+            NotchState::expanded},
+        // The timer counts only time awake; the first poll after a suspend sees that the half hour is over.
+        {"a poll after a suspend", HideChoice::forThirtyMinutes,
+            [this](PostHogClient& client) {
+                m_clock.advance(hideForSeconds);
+                client.ingest({event(QStringLiteral("after"), QStringLiteral("v9"), 0)}, false);
+            },
+            NotchState::compact},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostHogClient client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+        client.ingest({event(QStringLiteral("first"), QStringLiteral("v1"), 0)}, false);
+        client.hidePanel(c.choice);
+        ASSERT_TRUE(client.isPanelHidden());
+        c.ask(client);
+        EXPECT_FALSE(client.isPanelHidden());
+        EXPECT_EQ(client.notchState(), c.expected);
+    }
+}
+
+TEST_F(Presence, HidingUntilQuietWithNobodyActiveLeavesTheNextArrivalFree)
+{
+    m_client.hidePanel(HideChoice::untilQuiet);
+    EXPECT_FALSE(m_client.isPanelHidden());
+    arriveOneVisitor();
+}
+
 TEST_F(Presence, StopPollingEndsEveryTimerAndKeepsTheState)
 {
     arriveOneVisitor();

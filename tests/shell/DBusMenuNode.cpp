@@ -38,6 +38,11 @@ QString DBusMenuNode::toggleType() const
     return properties.value(QStringLiteral("toggle-type")).toString();
 }
 
+bool DBusMenuNode::isVisible() const
+{
+    return properties.value(QStringLiteral("visible"), true).toBool();
+}
+
 int DBusMenuNode::toggleState() const
 {
     return properties.value(QStringLiteral("toggle-state"), -1).toInt();

@@ -21,6 +21,8 @@ struct DBusMenuNode
     QString label() const;
     /// The "enabled" property; items are enabled unless it says otherwise.
     bool isEnabled() const;
+    /// The "visible" property; items are visible unless it says otherwise.
+    bool isVisible() const;
     /// Whether the "type" property makes this a separator.
     bool isSeparator() const;
     /// The "toggle-type" property: "checkmark", "radio" or empty.

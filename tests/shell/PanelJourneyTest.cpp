@@ -22,11 +22,13 @@
 #include "PrivateTrayHost.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QToolTip>
@@ -97,7 +99,7 @@ enum class Tray
 
 enum class Action
 {
-    arrive, // a first visitor arrives: the panel turns compact
+    arrive, // a new visitor arrives: a first one turns the panel compact
     pointAt, // the pointer moves to the place and rests
     click, // a left click at the place
     advance, // virtual time moves on by `seconds`
@@ -105,7 +107,7 @@ enum class Action
     expectBelowPressed, // the window under the panel has had `count` presses
     openSettings, // the settings window opens
     openTrayMenu, // a click on the tray icon opens its menu
-    choose, // a click on the open menu's item `item`
+    choose, // a click on the open menu's item `item` (the tray's, or the one under the hide button)
     expectChecked, // the menu's "Toggle Notch Preview" shows a check mark (`count` 1) or none (0)
     rightClick, // a right click at the place opens the menu there
     startNotifierTray, // a StatusNotifierWatcher look-alike takes its name on the bus
@@ -297,9 +299,9 @@ protected:
         return fixedPoint(place);
     }
 
-    QAction* menuItem(const QString& text) const
+    static QAction* menuItem(const QMenu* menu, const QString& text)
     {
-        for (QAction* action : m_delegate->statusMenu()->actions()) {
+        for (QAction* action : menu->actions()) {
             if (action->text() == text)
                 return action;
         }
@@ -334,19 +336,21 @@ protected:
 
     void arriveOneVisitor()
     {
+        ++m_arrivals;
         PostHogEvent event;
-        event.id = QStringLiteral("island:e1");
+        event.id = QStringLiteral("island:e%1").arg(m_arrivals);
         event.appId = QStringLiteral("island");
         event.eventName = QStringLiteral("$pageview");
         event.timestamp = m_clock.now();
-        event.distinctId = QStringLiteral("island:v1");
+        event.distinctId = QStringLiteral("island:v%1").arg(m_arrivals);
         client().ingest({event}, false);
     }
 
-    // Moves virtual time on in steps of a frame or so, letting the window system answer between them.
+    // Moves virtual time on in steps of a frame or so (longer waits in forty steps), letting the window
+    // system answer between them.
     void advance(double seconds)
     {
-        constexpr double step = 0.05;
+        const double step = std::max(0.05, seconds / 40);
         for (double done = 0; done < seconds - 1e-9; done += step) {
             letWindowSystemAnswer();
             m_scheduler.advanceBy(std::min(step, seconds - done));
@@ -386,11 +390,15 @@ protected:
             return;
         }
         case Action::choose: {
-            QMenu* menu = m_delegate->statusMenu();
-            QAction* action = menuItem(QString::fromUtf8(step.item));
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kIoTimeoutMs))
+                << "no menu is open";
+            // The hide button's menu goes away once closed.
+            const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            QAction* action = menuItem(menu, QString::fromUtf8(step.item));
             ASSERT_TRUE(action && menu->isVisible());
             clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, kIoTimeoutMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, kIoTimeoutMs));
             letWindowSystemAnswer();
             return;
         }
@@ -466,6 +474,7 @@ protected:
     QProcess m_trayHost;
     std::unique_ptr<test::PrivateTrayHost> m_notifierHost;
     std::unique_ptr<AppDelegate> m_delegate;
+    int m_arrivals = 0;
 };
 
 TEST_P(PanelJourneyTest, EndsWhereAPersonExpects)
@@ -506,6 +515,11 @@ const Journey kJourneys[] = {
         {arrive(), click(Place::bar), pointAt(Place::hideButton), expectToolTip("Hide notch panel")}},
     {"TheShadowFadesOutInsideTheWindow", Tray::none, true,
         {arrive(), click(Place::bar), advance(1), simply(Action::expectShadowFades)}},
+    // Hidden, the panel lets clicks through to the window below, and comes back only after the half hour.
+    {"HiddenForHalfAnHourItOutlastsNewVisitors", Tray::none, true,
+        {arrive(), click(Place::bar), click(Place::hideButton), choose("Hide for 30 minutes"), expect(NotchState::idle),
+            advance(60), arrive(), advance(1), expect(NotchState::idle), click(Place::bar), expectBelowPressed(1),
+            advance(1660), arrive(), expect(NotchState::idle), advance(80), expect(NotchState::compact)}},
     {"TheRightClickMenuOpensSettings", Tray::none, false,
         {arrive(), rightClick(Place::bar), choose("Settings\u2026"), simply(Action::expectSettingsShown),
             expect(NotchState::compact)}},

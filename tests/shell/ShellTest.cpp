@@ -54,6 +54,7 @@ struct ExpectedItem
     bool enabled;
     QString toggleType;
     QString shortcut;
+    bool visible = true;
 };
 
 // A settings window content of the size the real one has, so the window's own sizing shows.
@@ -195,6 +196,10 @@ TEST_F(ShellTest, TrayMenuPublishesItsItemsInOrder)
         {status, false, false, {}, {}},
         {{}, true, true, {}, {}},
         {QStringLiteral("Toggle Notch Preview"), false, true, QStringLiteral("checkmark"), QStringLiteral("Control+P")},
+        {QStringLiteral("Hide for 30 minutes"), false, true, {}, {}},
+        {QStringLiteral("Hide until quiet"), false, true, {}, {}},
+        // Hidden items go out disabled as well.
+        {QStringLiteral("Show Notch Panel"), false, false, {}, {}, false},
         {QStringLiteral("Poll PostHog Now"), false, true, {}, QStringLiteral("Control+R")},
         {QStringLiteral("Simulate Visitor"), false, true, {}, {}},
         {{}, true, true, {}, {}},
@@ -212,6 +217,7 @@ TEST_F(ShellTest, TrayMenuPublishesItsItemsInOrder)
         EXPECT_EQ(node.isEnabled(), expected[i].enabled);
         EXPECT_EQ(node.toggleType(), expected[i].toggleType);
         EXPECT_EQ(node.shortcut(), expected[i].shortcut);
+        EXPECT_EQ(node.isVisible(), expected[i].visible);
     }
 }
 
@@ -291,6 +297,33 @@ TEST_F(ShellTest, PollNowAndSettingsItemsActWhenClicked)
     // The bus answers the click before the item's action has run on a loaded machine.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->settingsWindow() != nullptr; }, kIoTimeoutMs));
     EXPECT_TRUE(m_delegate->settingsWindow()->isVisible());
+}
+
+TEST_F(ShellTest, AHidingChosenInTheMenuOffersTheWayBack)
+{
+    const QString item = launch();
+    ASSERT_FALSE(item.isEmpty());
+    PostHogClient* client = m_delegate->client();
+    DBusMenuReader reader(item);
+    const auto menu = reader.layout();
+    ASSERT_TRUE(menu) << reader.lastError().toStdString();
+    ASSERT_TRUE(reader.click(itemLabelled(*menu, QStringLiteral("Hide for 30 minutes")).id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->isPanelHidden(); }, kIoTimeoutMs));
+
+    // A host reads the menu again before it shows it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto again = reader.layout();
+            return again && itemLabelled(*again, QStringLiteral("Show Notch Panel")).isVisible();
+        },
+        kIoTimeoutMs));
+    const auto shown = reader.layout();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(reader.click(itemLabelled(*shown, QStringLiteral("Show Notch Panel")).id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client->isPanelHidden(); }, kIoTimeoutMs));
+    const auto after = reader.layout();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(itemLabelled(*after, QStringLiteral("Show Notch Panel")).isVisible());
 }
 
 TEST_F(ShellTest, SettingsWindowIsMadeOnceCentredOnceAndKept)

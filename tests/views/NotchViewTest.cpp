@@ -9,8 +9,11 @@
 #include "views/TopNotchBar.h"
 #include "views/ViewsFixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -413,12 +416,28 @@ TEST_F(NotchViewTest, HeaderTitleFollowsTheThemeWhileExpanded)
     EXPECT_EQ(render(2).copy(QRect(title.topLeft() * 2, title.size() * 2)), islands);
 }
 
-TEST_F(NotchViewTest, HideButtonHidesThePanel)
+TEST_F(NotchViewTest, HideButtonAsksForHowLongAndHidesThePanel)
 {
     makeView();
     expandWith(events(1));
     click(m_view->controlRect(Control::hideButton).center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the button opens a menu";
+    QStringList titles;
+    for (const QAction* action : menu->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("Hide for 30 minutes"), QStringLiteral("Hide until quiet")}));
+    EXPECT_EQ(m_client.notchState(), NotchState::expanded) << "nothing hides before the choice";
+    const QRect button = m_view->controlRect(Control::hideButton).toAlignedRect();
+    const QRect panel(
+        m_view->mapToGlobal(m_view->containerRect().topLeft().toPoint()), m_view->containerRect().size().toSize());
+    EXPECT_TRUE(panel.contains(menu->geometry())) << "the menu hangs over the panel, under the pointer's hover";
+    EXPECT_GT(menu->geometry().top(), m_view->mapToGlobal(button.topLeft()).y());
+
+    menu->actions().at(1)->trigger();
+    menu->close();
     EXPECT_EQ(m_client.notchState(), NotchState::idle);
+    EXPECT_TRUE(m_client.isPanelHidden());
     EXPECT_FALSE(m_client.isPreviewPinned());
     settle();
     EXPECT_TRUE(isBlank(render(2)));
