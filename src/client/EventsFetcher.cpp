@@ -203,7 +203,7 @@ void EventsFetcher::fetchAllEnabledApps(const TaskHandle& task, Done done)
                 if (!firstError)
                     firstError = outcome.result.error();
                 m_ledger->recordFailure(
-                    outcome.app.id, outcome.app.name, outcome.at, outcome.result.error().description(), !anyAnswered);
+                    outcome.app.id, outcome.app.name, outcome.at, outcome.result.error(), !anyAnswered);
             }
             // While one island answers the connection stands; the others' failures show in their health.
             if (!anyAnswered) {

@@ -17,7 +17,7 @@ void IslandLedger::recordAnswer(const QString& appId, const QString& name, TimeP
     if (m_announcedFailures.remove(appId))
         m_logger.info(QStringLiteral("PostHog island \"%1\" answers again.").arg(name));
     QHash<QString, IslandHealth> health = m_health;
-    health.insert(appId, IslandHealth {at, std::nullopt});
+    health.insert(appId, IslandHealth {at, std::nullopt, FailureMessage()});
     assign(m_health, std::move(health), &IslandLedger::healthChanged);
 }
 
@@ -29,15 +29,16 @@ void IslandLedger::commitAnswers()
 }
 
 void IslandLedger::recordFailure(
-    const QString& appId, const QString& name, TimePoint at, const QString& message, bool quietly)
+    const QString& appId, const QString& name, TimePoint at, const FetchError& error, bool quietly)
 {
+    const QString message = error.description();
     // What the island showed before stays until it answers again or leaves the window.
     if (!quietly && !m_announcedFailures.contains(appId)) {
         m_announcedFailures.insert(appId);
         m_logger.error(QStringLiteral("PostHog island \"%1\" failing: %2").arg(name, message));
     }
     QHash<QString, IslandHealth> health = m_health;
-    health.insert(appId, IslandHealth {at, message});
+    health.insert(appId, IslandHealth {at, message, FailureMessage::of(error)});
     assign(m_health, std::move(health), &IslandLedger::healthChanged);
 }
 

@@ -5,6 +5,7 @@
 // that answer was full, and how its last poll went. Failures are logged when they start and end, not
 // on every poll.
 
+#include "client/FetchError.h"
 #include "client/IslandHealth.h"
 #include "client/ObservableModel.h"
 #include "core/PostHogEvent.h"
@@ -40,10 +41,10 @@ public:
     void recordAnswer(const QString& appId, const QString& name, TimePoint at, Answer answer);
     /// Lets the answers recorded since the last call count.
     void commitAnswers();
-    /// Records that `appId` failed at `at` with `message`; `quietly` when the whole poll failed, which
+    /// Records that `appId` failed at `at` with `error`; `quietly` when the whole poll failed, which
     /// the poll's own log line already says.
     void recordFailure(
-        const QString& appId, const QString& name, TimePoint at, const QString& message, bool quietly = false);
+        const QString& appId, const QString& name, TimePoint at, const FetchError& error, bool quietly = false);
     /// Forgets the islands not in `appIds` (removed or switched off).
     void keepOnly(const QSet<QString>& appIds);
 

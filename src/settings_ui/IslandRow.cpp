@@ -49,8 +49,12 @@ IslandRow::IslandRow(const MonitoredApp& app, QWidget* parent)
     m_hostFilter->setObjectName(QStringLiteral("hostFilterLabel"));
     m_hostFilter->setFont(Look::captionFont(this));
     Look::makeSecondary(m_hostFilter);
+    m_live = new ElidedLabel(this);
+    m_live->setObjectName(QStringLiteral("liveLabel"));
+    m_live->setFont(Look::captionFont(this));
     details->addWidget(m_project);
     details->addWidget(m_hostFilter, 1);
+    details->addWidget(m_live, 1);
     texts->addWidget(m_name);
     texts->addLayout(details);
 
@@ -78,6 +82,22 @@ IslandRow::IslandRow(const MonitoredApp& app, QWidget* parent)
 
     refreshIcons();
     setApp(app);
+    setLive(0, QString());
+}
+
+void IslandRow::setLive(int visitorCount, const QString& failure)
+{
+    const bool failing = !failure.isEmpty();
+    m_live->setText(failing ? failure : liveText(visitorCount));
+    m_live->setVisible(!m_live->text().isEmpty());
+    QPalette palette = m_live->palette();
+    palette.setColor(QPalette::WindowText, failing ? Look::statusRed() : Look::secondaryColor(this->palette()));
+    m_live->setPalette(palette);
+}
+
+QString IslandRow::liveText(int visitorCount)
+{
+    return visitorCount > 0 ? QStringLiteral("%1 live").arg(visitorCount) : QString();
 }
 
 void IslandRow::setApp(const MonitoredApp& app)

@@ -1,7 +1,8 @@
 #pragma once
 
-// One island in the Islands list: its switch, colour, landmark, name and project, and the buttons that
-// edit or remove it. The row shows whatever island it is given and reports what the user does with it.
+// One island in the Islands list: its switch, colour, landmark, name and project, how many visitors it
+// has now or why it is failing, and the buttons that edit or remove it. The row shows whatever island
+// it is given and reports what the user does with it.
 
 #include "core/MonitoredApp.h"
 
@@ -29,6 +30,12 @@ public:
     const MonitoredApp& app() const { return m_app; }
     /// Shows `app` (normally the same island after an edit).
     void setApp(const MonitoredApp& app);
+    /// Shows the island's live visitors, or instead `failure` (what its last poll's failure means) when
+    /// that is not empty.
+    void setLive(int visitorCount, const QString& failure);
+
+    /// The live figure as shown: "N live", or nothing for an island nobody visits.
+    static QString liveText(int visitorCount);
 
     /// The name as shown: "Untitled App" only for an empty name.
     static QString nameText(const MonitoredApp& app);
@@ -58,6 +65,7 @@ private:
     ElidedLabel* m_name;
     QLabel* m_project;
     ElidedLabel* m_hostFilter;
+    ElidedLabel* m_live;
     QPushButton* m_edit;
     QToolButton* m_remove;
 };

@@ -4,6 +4,7 @@
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/Look.h"
 
+#include "client/PostHogClient.h"
 #include "settings/SettingsStore.h"
 
 #include <QEvent>
@@ -32,9 +33,10 @@ QSize rowSizeHint(const QWidget* row)
 
 } // namespace
 
-IslandsTab::IslandsTab(SettingsStore* settings, ConnectAndImportFlow* flow, QWidget* parent)
+IslandsTab::IslandsTab(SettingsStore* settings, PostHogClient* client, ConnectAndImportFlow* flow, QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_client(client)
     , m_flow(flow)
     , m_pages(new QStackedWidget(this))
 {
@@ -52,6 +54,8 @@ IslandsTab::IslandsTab(SettingsStore* settings, ConnectAndImportFlow* flow, QWid
     });
     connect(m_settings, &SettingsStore::apiKeyChanged, this, &IslandsTab::refreshButtons);
     connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &IslandsTab::refreshButtons);
+    connect(m_client, &PostHogClient::islandVisitorCountsChanged, this, &IslandsTab::refreshLive);
+    connect(m_client, &PostHogClient::islandHealthChanged, this, &IslandsTab::refreshLive);
 
     refreshIcons();
     syncRows();
@@ -210,6 +214,17 @@ void IslandsTab::syncRows()
         }
     }
     m_pages->setCurrentWidget(apps.isEmpty() ? m_emptyPage : m_listPage);
+    refreshLive();
+}
+
+void IslandsTab::refreshLive()
+{
+    const QHash<QString, int> counts = m_client->islandVisitorCounts();
+    const QHash<QString, IslandHealth> health = m_client->islandHealth();
+    for (IslandRow* row : rows()) {
+        const QString& id = row->app().id;
+        row->setLive(counts.value(id), health.value(id).message.message);
+    }
 }
 
 void IslandsTab::refreshButtons()

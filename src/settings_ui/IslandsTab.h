@@ -1,8 +1,8 @@
 #pragma once
 
 // The Islands tab of the settings window: the island list with its switches, edit and remove buttons,
-// and the bar to add an island or sync the account's projects; with no islands, a page that offers the
-// import and the manual add instead.
+// each island's live visitors or failure, and the bar to add an island or sync the account's projects;
+// with no islands, a page that offers the import and the manual add instead.
 
 #include <QString>
 #include <QWidget>
@@ -16,6 +16,7 @@ namespace tidewick {
 
 class ConnectAndImportFlow;
 class IslandRow;
+class PostHogClient;
 class SettingsStore;
 
 class IslandsTab : public QWidget
@@ -23,8 +24,9 @@ class IslandsTab : public QWidget
     Q_OBJECT
 
 public:
-    /// The tab for `settings`, whose import and sync buttons start `flow`; both must outlive it.
-    IslandsTab(SettingsStore* settings, ConnectAndImportFlow* flow, QWidget* parent = nullptr);
+    /// The tab for `settings`, showing what `client` knows of each island, whose import and sync buttons
+    /// start `flow`; all three must outlive it.
+    IslandsTab(SettingsStore* settings, PostHogClient* client, ConnectAndImportFlow* flow, QWidget* parent = nullptr);
 
     /// Whether the page for an empty island list is showing.
     bool showsEmptyState() const;
@@ -45,11 +47,13 @@ private:
     QWidget* buildEmptyState();
     QWidget* buildList();
     void syncRows();
+    void refreshLive();
     void refreshButtons();
     void refreshIcons();
     void setIslandEnabled(const QString& id, bool enabled);
 
     SettingsStore* m_settings;
+    PostHogClient* m_client;
     ConnectAndImportFlow* m_flow;
     QStackedWidget* m_pages;
     QWidget* m_emptyPage = nullptr;

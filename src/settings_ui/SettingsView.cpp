@@ -32,7 +32,7 @@ SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, UrlOp
     , m_flow(new ConnectAndImportFlow(settings, client, this))
     , m_tabs(new QTabWidget(this))
     , m_general(new GeneralTab(settings, client, m_flow, urlOpener, std::move(loginItem)))
-    , m_islands(new IslandsTab(settings, m_flow))
+    , m_islands(new IslandsTab(settings, client, m_flow))
     , m_filters(new FiltersTab(settings))
 {
     setObjectName(QStringLiteral("settingsView"));

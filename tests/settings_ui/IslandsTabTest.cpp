@@ -8,6 +8,8 @@
 #include "settings_ui/IslandEditorSheet.h"
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/IslandsTab.h"
+#include "settings_ui/Look.h"
+#include "client/FailureMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -222,6 +224,49 @@ TEST_F(IslandsTabTest, RowsShowChangesMadeElsewhere)
     EXPECT_FALSE(inRow<QCheckBox>(1, QStringLiteral("enabledSwitch"))->isChecked());
     EXPECT_EQ(inRow<QLabel>(1, QStringLiteral("projectLabel"))->text(), QStringLiteral("# 202 "));
     EXPECT_FALSE(inRow<ElidedLabel>(1, QStringLiteral("hostFilterLabel"))->isVisibleTo(blogRow)) << "blank filter";
+}
+
+// Each row says how many visitors its island has now, or, while its polls fail, what went wrong: the
+// same message the status line would give, in the status colour.
+TEST_F(IslandsTabTest, RowsShowEachIslandsLiveVisitorsOrItsFailure)
+{
+    m_settings.setApiKey(apiKey);
+    addProject(shopProject, "Shop");
+    addProject(blogProject, "Blog");
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    configureIsland(blogProject, QStringLiteral("Blog"));
+    addEvents(blogProject, 3);
+    addEvents(shopProject, 2);
+    m_sim.setStickyFault(sim::SimFault::serviceError(500), shopProject);
+    const auto poll = [this] {
+        bool done = false;
+        m_client.pollOnce([&done] { done = true; });
+        ASSERT_TRUE(waitFor([&done] { return done; }));
+    };
+    poll();
+
+    auto* shop = inRow<ElidedLabel>(0, QStringLiteral("liveLabel"));
+    auto* blog = inRow<ElidedLabel>(1, QStringLiteral("liveLabel"));
+    EXPECT_EQ(blog->text(), QStringLiteral("3 live"));
+    EXPECT_NE(blog->palette().color(QPalette::WindowText), Look::statusRed());
+    const IslandHealth health = m_client.islandHealth().value(m_settings.apps().at(0).id);
+    ASSERT_TRUE(health.isFailing());
+    EXPECT_FALSE(health.message.message.isEmpty());
+    EXPECT_EQ(shop->text(), health.message.message);
+    EXPECT_NE(shop->text(), *health.failure) << "the person's words, not the log's";
+    EXPECT_TRUE(shop->isVisibleTo(row(0)));
+    EXPECT_EQ(shop->palette().color(QPalette::WindowText), Look::statusRed());
+
+    // Mended, the shop's row counts its visitors like any other.
+    m_sim.clearFaults();
+    poll();
+    EXPECT_EQ(shop->text(), QStringLiteral("2 live"));
+    EXPECT_NE(shop->palette().color(QPalette::WindowText), Look::statusRed());
+    // Nobody left: the row says nothing rather than "0 live".
+    m_sim.events().clear();
+    m_clock.advance(400);
+    poll();
+    EXPECT_FALSE(blog->isVisibleTo(row(1)));
 }
 
 } // namespace
