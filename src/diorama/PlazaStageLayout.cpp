@@ -74,7 +74,7 @@ QList<MonitoredApp> PlazaStageLayout::visibleApps(const QList<MonitoredApp>& app
 }
 
 QList<AppPlacement> PlazaStageLayout::computePlacements(PlazaTheme theme, const QList<MonitoredApp>& visibleApps,
-    const QList<PlazaVisitor>& visitors, QSizeF size, double time)
+    const QList<PlazaVisitor>& visitors, QSizeF size, double time, const QHash<QString, int>& liveCounts)
 {
     QList<AppPlacement> placements;
     const qsizetype n = visibleApps.size();
@@ -149,8 +149,11 @@ QList<AppPlacement> PlazaStageLayout::computePlacements(PlazaTheme theme, const 
             = std::max(0.0, std::min({p.groundRadiusX, p.groundCenter.x() - 18.0, w - 18.0 - p.groundCenter.x()}));
         p.groundRadiusY
             = std::max(0.0, std::min({p.groundRadiusY, p.groundCenter.y() - 32.0, h - 16.0 - p.groundCenter.y()}));
-        p.visitorCount = static_cast<int>(
+        // The figures come from the newest events alone, so a busy island has more visitors than figures;
+        // the live count says how many. Figures never exceed it unless the count lags the events.
+        const auto figures = static_cast<int>(
             std::count_if(visitors.begin(), visitors.end(), [&](const PlazaVisitor& v) { return v.appId == app.id; }));
+        p.visitorCount = std::max(figures, liveCounts.value(app.id));
         placements.append(p);
     }
     return placements;
@@ -358,9 +361,9 @@ QList<PlazaFrame::Bubble> PlazaStageLayout::bubbles(const QList<PosedVisitor>& p
 void PlazaStageLayout::keepWhatFits(PlazaFrame& frame)
 {
     // The most recently active visitors (and the selected one) stand; the rest of a crowd too large for
-    // its ground is counted on the island's tag instead of being piled into a knot.
+    // its ground is counted on the island's tag instead of being piled into a knot, together with the
+    // visitors the newest events leave without a figure.
     QHash<QString, int> standing;
-    QHash<QString, int> hidden;
     QList<PosedVisitor> kept;
     for (const PosedVisitor& posed : std::as_const(frame.poses)) {
         const auto placement = std::find_if(frame.placements.begin(), frame.placements.end(),
@@ -370,18 +373,16 @@ void PlazaStageLayout::keepWhatFits(PlazaFrame& frame)
         if (count < capacity || frame.isSelected(posed.visitor.id)) {
             ++count;
             kept.append(posed);
-        } else {
-            ++hidden[posed.visitor.appId];
         }
     }
     frame.poses = kept;
     for (PlazaFrame::Tag& tag : frame.tags)
-        tag.hiddenCount = hidden.value(tag.id);
+        tag.hiddenCount = std::max(0, tag.count - standing.value(tag.id));
 }
 
 PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& apps,
     const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now,
-    OverlayMetrics& metrics)
+    OverlayMetrics& metrics, const QHash<QString, int>& liveCounts)
 {
     PlazaFrame frame;
     frame.theme = theme;
@@ -389,7 +390,7 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
     frame.time = animationTime(now);
     frame.selectedVisitorID = selectedVisitorID;
     const QList<MonitoredApp> visible = visibleApps(apps);
-    frame.placements = computePlacements(theme, visible, visitors, size, frame.time);
+    frame.placements = computePlacements(theme, visible, visitors, size, frame.time, liveCounts);
     frame.poses = computePeepPoses(theme, visitors, frame.placements, size, frame.time, now);
     frame.tags = tags(frame.placements, size);
     keepWhatFits(frame);

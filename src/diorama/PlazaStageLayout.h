@@ -15,6 +15,7 @@
 #include "diorama/PosedVisitor.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QSet>
@@ -46,9 +47,10 @@ public:
     static QList<MonitoredApp> visibleApps(const QList<MonitoredApp>& apps);
 
     /// One placement per visible island, in the same order, for a stage of `size` at animation time `time`;
-    /// `visitors` only feed the counts.
+    /// `visitors` and `liveCounts` (visitors per island id as the service counts them) only feed the
+    /// counts, each island counting the larger of its figures and its live count.
     static QList<AppPlacement> computePlacements(PlazaTheme theme, const QList<MonitoredApp>& visibleApps,
-        const QList<PlazaVisitor>& visitors, QSizeF size, double time);
+        const QList<PlazaVisitor>& visitors, QSizeF size, double time, const QHash<QString, int>& liveCounts = {});
 
     /// One pose per visitor in visitor order; empty when there are no visitors or no placements.
     static QList<PosedVisitor> computePeepPoses(PlazaTheme theme, const QList<PlazaVisitor>& visitors,
@@ -87,13 +89,15 @@ public:
         const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now);
 
     /// Leaves standing as many figures as each island's ground holds (the selected one always) and counts
-    /// the others on the island's tag.
+    /// on the island's tag the visitors it has beyond those standing.
     static void keepWhatFits(PlazaFrame& frame);
 
     /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`, the overlays
-    /// measured with `metrics` and arranged so that none covers another.
+    /// measured with `metrics` and arranged so that none covers another; the tags count `liveCounts`
+    /// where an island has more visitors than figures.
     static PlazaFrame frame(PlazaTheme theme, const QList<MonitoredApp>& apps, const QList<PlazaVisitor>& visitors,
-        const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now, OverlayMetrics& metrics);
+        const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now, OverlayMetrics& metrics,
+        const QHash<QString, int>& liveCounts = {});
 };
 
 } // namespace tidewick

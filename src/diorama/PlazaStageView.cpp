@@ -61,6 +61,15 @@ void PlazaStageView::setVisitors(const QList<PlazaVisitor>& visitors)
     Q_EMIT visitorsChanged(m_visitors);
 }
 
+void PlazaStageView::setIslandVisitorCounts(const QHash<QString, int>& counts)
+{
+    if (counts == m_islandVisitorCounts)
+        return;
+    m_islandVisitorCounts = counts;
+    layOut();
+    Q_EMIT islandVisitorCountsChanged(m_islandVisitorCounts);
+}
+
 void PlazaStageView::setSelectedVisitorID(const std::optional<QString>& id)
 {
     if (id == m_selectedVisitorID)
@@ -139,8 +148,8 @@ QSize PlazaStageView::sizeHint() const
 
 void PlazaStageView::layOut()
 {
-    m_frame = PlazaStageLayout::frame(
-        m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now(), m_metrics);
+    m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now(),
+        m_metrics, m_islandVisitorCounts);
     if (!isVisible()) {
         m_bufferCurrent = false;
         update();

@@ -17,6 +17,7 @@
 #include "platform/TaskHandle.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -35,6 +36,8 @@ class PlazaStageView : public QWidget
     Q_PROPERTY(tidewick::PlazaTheme theme READ theme WRITE setTheme NOTIFY themeChanged)
     Q_PROPERTY(QList<tidewick::MonitoredApp> apps READ apps WRITE setApps NOTIFY appsChanged)
     Q_PROPERTY(QList<tidewick::PlazaVisitor> visitors READ visitors WRITE setVisitors NOTIFY visitorsChanged)
+    Q_PROPERTY(QHash<QString, int> islandVisitorCounts READ islandVisitorCounts WRITE setIslandVisitorCounts NOTIFY
+            islandVisitorCountsChanged)
     Q_PROPERTY(std::optional<QString> selectedVisitorID READ selectedVisitorID WRITE setSelectedVisitorID NOTIFY
             selectedVisitorIDChanged)
 
@@ -65,6 +68,12 @@ public:
     const QList<PlazaVisitor>& visitors() const { return m_visitors; }
     /// Sets the visitors; notifies only on change.
     void setVisitors(const QList<PlazaVisitor>& visitors);
+
+    /// Each island's live visitors as the service counts them (island id → count), which the tags show
+    /// where an island has more visitors than figures.
+    const QHash<QString, int>& islandVisitorCounts() const { return m_islandVisitorCounts; }
+    /// Sets the live counts; notifies only on change.
+    void setIslandVisitorCounts(const QHash<QString, int>& counts);
 
     /// The id of the selected visitor, if any (it may name a visitor no longer on the stage).
     const std::optional<QString>& selectedVisitorID() const { return m_selectedVisitorID; }
@@ -110,6 +119,8 @@ Q_SIGNALS:
     void appsChanged(const QList<tidewick::MonitoredApp>& apps);
     /// The visitors changed.
     void visitorsChanged(const QList<tidewick::PlazaVisitor>& visitors);
+    /// The live counts changed.
+    void islandVisitorCountsChanged(const QHash<QString, int>& counts);
     /// The selection changed, by a tap on the stage or from outside.
     void selectedVisitorIDChanged(const std::optional<QString>& id);
 
@@ -132,6 +143,7 @@ private:
     PlazaTheme m_theme = PlazaTheme::floatingIslands;
     QList<MonitoredApp> m_apps;
     QList<PlazaVisitor> m_visitors;
+    QHash<QString, int> m_islandVisitorCounts;
     std::optional<QString> m_selectedVisitorID;
     PlazaFrame m_frame;
     PlazaFrameCache m_cache;

@@ -84,6 +84,10 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     m_stage->setUnderlayColor(Qt::black); // the container's fill, so a stage frame repaints only the stage
     m_stage->setTheme(settings->plazaTheme());
     connect(settings, &SettingsStore::plazaThemeChanged, m_stage, &PlazaStageView::setTheme);
+    // The tags count each island's visitors as the service does, more than the newest events have figures for.
+    m_stage->setIslandVisitorCounts(client->islandVisitorCounts());
+    connect(client, &PostHogClient::islandVisitorCountsChanged, m_stage,
+        [this] { m_stage->setIslandVisitorCounts(m_client->islandVisitorCounts()); });
     // The diorama tab's title names the theme; only a showing header has anything to repaint.
     connect(settings, &SettingsStore::plazaThemeChanged, this, [this] {
         if (isSectionShowing(now()))

@@ -53,6 +53,9 @@ TEST_F(NotchStage, TheDioramaTabShowsTheActiveVisitorsOnALiveStage)
     ASSERT_EQ(stage->visitors().size(), 2);
     EXPECT_EQ(stage->visitors()[0].id, QStringLiteral("app-1:ann"));
     EXPECT_EQ(stage->currentFrame().placements.size(), 1);
+    // The tags count the client's own figure for each island.
+    EXPECT_EQ(stage->islandVisitorCounts(), m_client.islandVisitorCounts());
+    EXPECT_EQ(stage->islandVisitorCounts().value(QStringLiteral("app-1")), 2);
     // A theme chosen in the settings shows on the open stage at once.
     m_settings.setPlazaTheme(PlazaTheme::cozyCafe);
     EXPECT_EQ(stage->theme(), PlazaTheme::cozyCafe);

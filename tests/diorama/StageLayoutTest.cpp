@@ -140,6 +140,46 @@ TEST(StagePlacements, OnlyTheFirstFourEnabledIslandsShowTheRestAreCountedAndThei
     EXPECT_EQ(frame.poses[1].visitor.appId, QStringLiteral("app-2"));
 }
 
+// The figures come from the newest events only; the tags say how many visit each island as the service
+// counts them, and "+N" how many of those have no figure on the stage.
+TEST(StagePlacements, TagsCountTheIslandsLiveVisitorsBeyondItsFigures)
+{
+    struct Case
+    {
+        const char* what;
+        int figures;
+        std::optional<int> live;
+        int count;
+        int hidden;
+    };
+    const Case cases[] {
+        {"more live than figures", 3, 40, 40, 37},
+        {"live, but no figure among the newest events", 0, 6, 6, 6},
+        {"a count that lags the events", 3, 1, 3, 0},
+        {"no count yet", 2, std::nullopt, 2, 0},
+        {"nobody", 0, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<PlazaVisitor> visitors;
+        for (int i = 0; i < c.figures; ++i)
+            visitors.append(visitor(QStringLiteral("a:%1").arg(i), QStringLiteral("a"), 7 + i));
+        QHash<QString, int> live {{QStringLiteral("b"), 9}};
+        if (c.live)
+            live.insert(QStringLiteral("a"), *c.live);
+        const PlazaFrame frame
+            = PlazaStageLayout::frame(PlazaTheme::shopStreet, {app(QStringLiteral("a")), app(QStringLiteral("b"))},
+                visitors, std::nullopt, stage, fixedNow(), testMetrics(), live);
+        ASSERT_EQ(frame.tags.size(), 2);
+        EXPECT_EQ(frame.tags[0].count, c.count);
+        EXPECT_EQ(frame.tags[0].hiddenCount, c.hidden);
+        EXPECT_EQ(frame.placements[0].isLit(), c.count > 0) << "an island with visitors glows, figures or not";
+        EXPECT_EQ(frame.poses.size(), c.figures);
+        EXPECT_EQ(frame.tags[1].count, 9);
+        EXPECT_EQ(frame.tags[1].hiddenCount, 9);
+    }
+}
+
 TEST(StagePlacements, WithoutEnabledIslandsNothingStandsButTheCaptionSaysWhy)
 {
     QList<MonitoredApp> apps = islands(2);
