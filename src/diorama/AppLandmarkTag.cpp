@@ -38,13 +38,19 @@ AppLandmarkTag::AppLandmarkTag(const QString& emoji, const QString& name, int co
     double fixed = 2 * padX + m_emoji.width() + spacing;
     if (m_badge)
         fixed += spacing + badgeWidth;
+    const TextStyle nameStyle(typeface.font(9, QFont::DemiBold), Shading::white(0.92));
     if (hiddenCount >= 1) {
-        m_more = TextLine(
+        // The island's name matters more than how many of its visitors have no figure: the "+N" shows only
+        // where it costs the name nothing.
+        TextLine more(
             QStringLiteral("+%1").arg(hiddenCount), TextStyle(typeface.font(8.5, QFont::Bold), Shading::white(0.75)));
-        fixed += spacing + m_more->width();
+        const double withMore = fixed + spacing + more.width();
+        if (withMore + TextLine(name, nameStyle).width() <= maxWidth) {
+            m_more = std::move(more);
+            fixed = withMore;
+        }
     }
-    m_name = TextLine(
-        name, TextStyle(typeface.font(9, QFont::DemiBold), Shading::white(0.92)), std::max(maxWidth - fixed, 0.0));
+    m_name = TextLine(name, nameStyle, std::max(maxWidth - fixed, 0.0));
     double rowHeight = std::max(m_emoji.height(), m_name.height());
     if (m_badge)
         rowHeight = std::max(rowHeight, m_badge->height() + 2 * badgePadY);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The name tag of an island on the stage: its landmark's emoji, its name and, while it has visitors, a
-// count badge in its colour (followed by "+N" for visitors the island has no room to show), on a dark
-// capsule whose border is strong while visited and faint otherwise.
+// count badge in its colour (followed, where the name keeps its room, by "+N" for visitors without a
+// figure on the stage), on a dark capsule whose border is strong while visited and faint otherwise.
 
 #include "paint/TextLine.h"
 #include "paint/Typeface.h"
@@ -25,7 +25,8 @@ public:
     static constexpr double naturalMaxWidth = 132;
 
     /// Lays out the tag of an island named `name` with `count` visitors, `hiddenCount` of them not shown,
-    /// its name cut to keep the tag within `maxWidth` (wider only when not even emoji and badge fit).
+    /// its name cut to keep the tag within `maxWidth` (wider only when not even emoji and badge fit); the
+    /// "+N" is left out rather than cut the name.
     AppLandmarkTag(const QString& emoji, const QString& name, int count, const QColor& accent, const Typeface& typeface,
         double maxWidth = naturalMaxWidth, int hiddenCount = 0);
 
@@ -37,6 +38,9 @@ public:
 
     /// Whether the count badge shows.
     bool hasBadge() const { return m_badge.has_value(); }
+
+    /// Whether the "+N" of visitors without a figure shows.
+    bool showsHiddenCount() const { return m_more.has_value(); }
 
     /// The opacity of the border: 0.65 with visitors, 0.22 without.
     double borderOpacity() const { return m_count >= 1 ? 0.65 : 0.22; }

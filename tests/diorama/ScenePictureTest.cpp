@@ -379,6 +379,19 @@ TEST(TagPicture, ALongNameStaysOnOneLineCutShort)
     EXPECT_LE(longTag.size().width(), AppLandmarkTag::naturalMaxWidth + 1e-9);
     EXPECT_TRUE(longTag.shownName().endsWith(QChar(0x2026)));
     EXPECT_EQ(shortTag.shownName(), QStringLiteral("Go"));
+
+    // Visitors without a figure are counted beside the badge while there is room; a name that would be
+    // cut for them keeps the room instead.
+    const AppLandmarkTag shortWithMore(
+        QStringLiteral("🚀"), QStringLiteral("Go"), 20, Qt::white, testTypeface(), AppLandmarkTag::naturalMaxWidth, 15);
+    EXPECT_TRUE(shortWithMore.showsHiddenCount());
+    EXPECT_EQ(shortWithMore.shownName(), QStringLiteral("Go"));
+    const QString harbor = QStringLiteral("Harbor Shop");
+    const AppLandmarkTag fits(QStringLiteral("📖"), harbor, 18, Qt::white, testTypeface());
+    ASSERT_EQ(fits.shownName(), harbor);
+    const AppLandmarkTag tight(QStringLiteral("📖"), harbor, 18, Qt::white, testTypeface(), fits.size().width() + 1, 13);
+    EXPECT_FALSE(tight.showsHiddenCount());
+    EXPECT_EQ(tight.shownName(), harbor);
 }
 
 TEST(BubblePicture, ASelectedBubbleHasTheStrongerBorder)
