@@ -13,8 +13,10 @@ void ShapeShadow::paint(QPainter& painter, const QPainterPath& path, const QColo
     if (color.alpha() == 0 || path.isEmpty())
         return;
     const double scale = PaintLayer::deviceScale(painter);
-    if (m_image.isNull() || path != m_path || color != m_color || radius != m_radius || scale != m_scale)
-        render(path, color, radius, scale);
+    const bool offsetMatters = m_top == Top::hangs && offset != m_offset;
+    if (m_image.isNull() || path != m_path || color != m_color || radius != m_radius || scale != m_scale
+        || offsetMatters)
+        render(path, color, radius, offset, scale);
     if (m_image.isNull())
         return;
     painter.save();
@@ -23,11 +25,12 @@ void ShapeShadow::paint(QPainter& painter, const QPainterPath& path, const QColo
     painter.restore();
 }
 
-void ShapeShadow::render(const QPainterPath& path, const QColor& color, double radius, double scale)
+void ShapeShadow::render(const QPainterPath& path, const QColor& color, double radius, QPointF offset, double scale)
 {
     m_path = path;
     m_color = color;
     m_radius = radius;
+    m_offset = offset;
     m_scale = scale;
     m_image = {};
 
@@ -65,8 +68,30 @@ void ShapeShadow::render(const QPainterPath& path, const QColor& color, double r
                 (a * coverage + 127) / 255);
         }
     }
-    m_image = std::move(tinted);
     m_target = QRectF(bounds.topLeft(), QSizeF(pixels.width() / density, pixels.height() / density));
+    if (m_top == Top::hangs)
+        fadeInBelowTop(tinted, density, std::max(sigma, 1.0));
+    m_image = std::move(tinted);
+}
+
+// Nothing above the shape's top, then a smooth rise over `fade` points to the shadow's full strength,
+// with no step at either end that the eye could take for an edge.
+void ShapeShadow::fadeInBelowTop(QImage& image, double density, double fade) const
+{
+    const double top = m_path.boundingRect().top();
+    for (int y = 0; y < image.height(); ++y) {
+        const double below = m_target.top() + m_offset.y() + (y + 0.5) / density - top;
+        const double t = std::clamp(below / fade, 0.0, 1.0);
+        const int strength = static_cast<int>(std::lround(255 * t * t * (3 - 2 * t)));
+        if (strength == 255)
+            continue;
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = row[x];
+            row[x] = qRgba((qRed(p) * strength + 127) / 255, (qGreen(p) * strength + 127) / 255,
+                (qBlue(p) * strength + 127) / 255, (qAlpha(p) * strength + 127) / 255);
+        }
+    }
 }
 
 } // namespace tidewick

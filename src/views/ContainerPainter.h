@@ -35,7 +35,8 @@ private:
     void paintBorder(QPainter& painter, const QRectF& rect, double topRadius, double bottomRadius, double width,
         const QColor& color);
 
-    ShapeShadow m_shadow;
+    // The container hangs from the top of the panel's window.
+    ShapeShadow m_shadow {ShapeShadow::Top::hangs};
 
     // The border as drawn last, in device pixels. A translucent fill costs the raster engine in
     // proportion to the area its path spans, and the border spans the whole container, so the drawn

@@ -437,8 +437,15 @@ protected:
             const QRectF container = static_cast<NotchView*>(panel()->contentWidget())->containerRect();
             const int underContainer = window.top() + static_cast<int>(container.bottom()) + 6;
             EXPECT_GT(darkness(window.center().x(), underContainer), 20);
-            for (int x = window.left(); x <= window.right(); x += 4)
+            // The container hangs from the window's top: beside it the top row shows no shadow either.
+            const int containerLeft = window.left() + static_cast<int>(container.left());
+            const int containerRight = window.left() + static_cast<int>(container.right());
+            for (int x = window.left(); x <= window.right(); x += 4) {
                 EXPECT_LE(darkness(x, window.bottom()), 2) << "bottom edge at x " << x;
+                if (x < containerLeft - 1 || x > containerRight + 1) {
+                    EXPECT_LE(darkness(x, window.top()), 2) << "top edge at x " << x;
+                }
+            }
             for (int y = window.top(); y <= window.bottom(); y += 4) {
                 EXPECT_LE(darkness(window.left(), y), 2) << "left edge at y " << y;
                 EXPECT_LE(darkness(window.right(), y), 2) << "right edge at y " << y;

@@ -96,6 +96,25 @@ TEST(ContainerPainter, ShadowFallsAroundTheShapeOnly)
     EXPECT_EQ(pixelAt(image, QPointF(rect.center().x(), rect.bottom() + 40)).alpha(), 0);
 }
 
+TEST(ContainerPainter, TheShadowFadesInBelowTheTopTheContainerHangsFrom)
+{
+    const QRectF rect(40, 30, 200, 120);
+    QImage image = canvas(QSizeF(280, 200), 2);
+    ContainerPainter painter;
+    paintOn(image, [&](QPainter& p) { painter.paint(p, rect, 20, 20, ContainerDecoration::plain(true)); });
+    for (double x : {rect.left() - 6, rect.center().x(), rect.right() + 6})
+        EXPECT_EQ(pixelAt(image, QPointF(x, rect.top() - 1)).alpha(), 0) << "nothing above the top at x " << x;
+    // Beside the container it deepens smoothly from nothing at the top: no row steps past its neighbours.
+    int previous = 0;
+    for (double y = rect.top() + 0.25; y < rect.top() + 40; y += 0.5) {
+        const int alpha = pixelAt(image, QPointF(rect.left() - 6, y)).alpha();
+        EXPECT_GE(alpha, previous) << "at y " << y;
+        EXPECT_LE(alpha - previous, 3) << "at y " << y;
+        previous = alpha;
+    }
+    EXPECT_GT(previous, 20) << "the side shadow shows further down";
+}
+
 TEST(LivePulseDot, StaticDotHasSevenPointCoreOverNinePointGlow)
 {
     // Centred half way into a pixel, so the core's edge (radius 3.5) and the glow's (4.5) fall on pixel
