@@ -10,7 +10,6 @@
 #include <QDBusMessage>
 #include <QMetaObject>
 #include <QMetaProperty>
-#include <QSet>
 
 namespace tidewick {
 
@@ -46,7 +45,8 @@ BusInterface::BusInterface(AppDelegate* delegate, QObject* parent)
     PostHogClient* client = m_delegate->client();
     // Every figure is derived from these; announceChanges() sends only what really changed.
     for (const auto signal : {&PostHogClient::connectionStatusChanged, &PostHogClient::activeUserCountChanged,
-             &PostHogClient::eventsChanged, &PostHogClient::notchStateChanged, &PostHogClient::isPreviewPinnedChanged})
+             &PostHogClient::islandVisitorCountsChanged, &PostHogClient::eventsChanged,
+             &PostHogClient::notchStateChanged, &PostHogClient::isPreviewPinnedChanged})
         connect(client, signal, this, &BusInterface::announceChanges);
     connect(m_delegate->settings(), &SettingsStore::appsChanged, this, &BusInterface::announceChanges);
     connect(client, &PostHogClient::isArrivalAttentionActiveChanged, this, [this, client] {
@@ -90,12 +90,12 @@ int BusInterface::liveCount() const
 
 QVariantMap BusInterface::liveCountByIsland() const
 {
-    QHash<QString, QSet<QString>> visitors;
-    for (const PostHogEvent& event : m_delegate->client()->activeEvents())
-        visitors[event.appId].insert(event.distinctId);
+    // The client's own per-island counts, which the service's count completes when an island is busier
+    // than one answer holds; the kept events alone would undercount it.
+    const QHash<QString, int> visitors = m_delegate->client()->islandVisitorCounts();
     QVariantMap counts;
     for (const MonitoredApp& app : m_delegate->settings()->enabledApps())
-        counts.insert(app.id, static_cast<int>(visitors.value(app.id).size()));
+        counts.insert(app.id, visitors.value(app.id));
     return counts;
 }
 

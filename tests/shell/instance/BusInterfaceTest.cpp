@@ -1,6 +1,6 @@
 // The program's bus object as a status bar or a script sees it: published on a private bus, read and
 // watched from a second connection while the live count changes. The client's timing runs on the
-// manual scheduler; waiting here is for bus answers only.
+// manual scheduler; waiting here is for bus and stand-in answers only.
 
 #include "client/PostHogClient.h"
 #include "core/PostHogEvent.h"
@@ -10,8 +10,11 @@
 #include "platform/MemoryPreferenceDomain.h"
 #include "platform/MemorySecretBackend.h"
 #include "platform/QtScreenProvider.h"
+#include "settings/SettingsStore.h"
 #include "shell/AppDelegate.h"
 #include "shell/instance/BusInterface.h"
+#include "sim/PostHogSimulator.h"
+#include "support/StandInOptions.h"
 
 #include "PrivateBus.h"
 
@@ -21,6 +24,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +161,42 @@ TEST_F(BusInterfaceTest, CountChangesAreAnnouncedOnceWithTheArrival)
     };
     ASSERT_TRUE(QTest::qWaitFor(pinAnnounced, kTimeoutMs));
     EXPECT_EQ(properties().value(QStringLiteral("NotchState")).toString(), QStringLiteral("expanded"));
+}
+
+TEST_F(BusInterfaceTest, AnIslandBusierThanOneAnswerCountsAsTheServiceCountsIt)
+{
+    // 40 visitors in 200 events: the answer holds 25 rows, so only the service's count is true.
+    sim::PostHogSimulator standIn(standInOptions(m_clock));
+    ASSERT_TRUE(standIn.start(0));
+    standIn.addProject(sim::SimProject(101, "Shop"));
+    standIn.addKey(sim::PersonalApiKey("phx_bus_interface_key"));
+    for (int i = 0; i < 200; ++i) {
+        sim::SimEvent e;
+        e.projectId = 101;
+        e.uuid = "00000000-0000-4000-8000-" + QString::number(i).rightJustified(12, QLatin1Char('0')).toStdString();
+        e.event = "$pageview";
+        e.timestamp = m_clock.now() - std::chrono::seconds(1 + i);
+        e.distinctId = "visitor-" + std::to_string(i % 40);
+        standIn.events().add(e);
+    }
+    m_session.addRoute(QStringLiteral("us.posthog.com"), QUrl(QString::fromStdString(standIn.baseUrl())));
+    MonitoredApp shop;
+    shop.id = QStringLiteral("shop");
+    shop.name = QStringLiteral("Shop");
+    shop.projectId = QStringLiteral("101");
+    shop.isEnabled = true;
+    m_delegate->settings()->setApps({shop});
+    m_delegate->settings()->setApiKey(QStringLiteral("phx_bus_interface_key"));
+
+    bool polled = false;
+    m_delegate->client()->pollOnce([&polled] { polled = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polled; }, kTimeoutMs));
+    const QVariantMap shown = properties();
+    EXPECT_EQ(shown.value(QStringLiteral("LiveCount")).toInt(), 40);
+    EXPECT_EQ(qdbus_cast<QVariantMap>(shown.value(QStringLiteral("LiveCountByIsland"))),
+        QVariantMap({{QStringLiteral("shop"), 40}}));
+    m_delegate->client()->stopPolling();
+    standIn.stop();
 }
 
 } // namespace
