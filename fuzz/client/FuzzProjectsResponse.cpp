@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto decoded = decodeProjectsResponse(body);
     if (!decoded)
         return 0;
-    for (const auto& project : decoded.value()) {
+    for (const auto& project : decoded.value().projects) {
         bool ok = false;
         const qlonglong id = project.id.toLongLong(&ok);
         if (!ok || QString::number(id) != project.id) {

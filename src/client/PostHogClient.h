@@ -169,7 +169,8 @@ public:
 
     // Discovery and connection test.
 
-    /// Lists the projects the API key can see (first page of 50); `done` gets them or the error.
+    /// Lists the projects the API key can see, every page up to ProjectDiscovery::mostPages; `done` gets
+    /// them or the error.
     /// `done` may run before this returns when nothing needs to be sent.
     TaskHandle discoverProjects(std::function<void(ProjectsResult)> done);
     /// One poll of the configured islands on demand: sets the status, ingests, and reports how many

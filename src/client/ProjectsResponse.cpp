@@ -14,14 +14,15 @@ namespace tidewick {
 
 namespace {
 
-using Projects = QList<DiscoveredPostHogProject>;
+// A link is an address, not prose: anything longer is not one the service wrote.
+constexpr qsizetype longestNextLink = 2048;
 
 // A project's name becomes an island's name, shown in the panel and the settings window.
 constexpr qsizetype longestProjectName = 200;
 
-Result<Projects, QString> failure(const QString& message)
+Result<ProjectsPage, QString> failure(const QString& message)
 {
-    return Result<Projects, QString>::failure(message);
+    return Result<ProjectsPage, QString>::failure(message);
 }
 
 std::optional<std::int64_t> integerId(const nlohmann::json& value)
@@ -38,7 +39,7 @@ std::optional<std::int64_t> integerId(const nlohmann::json& value)
 
 } // namespace
 
-Result<Projects, QString> decodeProjectsResponse(const QByteArray& body)
+Result<ProjectsPage, QString> decodeProjectsResponse(const QByteArray& body)
 {
     const auto document = parseJsonDocument(body);
     if (!document)
@@ -52,7 +53,13 @@ Result<Projects, QString> decodeProjectsResponse(const QByteArray& body)
     if (!results->is_array())
         return failure(QStringLiteral("\"results\" is not an array of projects."));
 
-    Projects projects;
+    ProjectsPage page;
+    if (const auto next = root.find("next"); next != root.end() && !next->is_null()) {
+        if (!next->is_string() || next->get_ref<const std::string&>().size() > longestNextLink)
+            return failure(QStringLiteral("\"next\" is not a link."));
+        page.next = QString::fromStdString(next->get<std::string>());
+    }
+    QList<DiscoveredPostHogProject>& projects = page.projects;
     projects.reserve(static_cast<qsizetype>(results->size()));
     for (const auto& item : *results) {
         const qsizetype index = projects.size();
@@ -71,7 +78,7 @@ Result<Projects, QString> decodeProjectsResponse(const QByteArray& body)
                         static_cast<qsizetype>(std::min<std::size_t>(text.size(), 4 * longestProjectName))),
                 longestProjectName)});
     }
-    return Result<Projects, QString>::success(std::move(projects));
+    return Result<ProjectsPage, QString>::success(std::move(page));
 }
 
 } // namespace tidewick

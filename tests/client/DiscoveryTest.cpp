@@ -3,6 +3,7 @@
 #include "client/FailureMessage.h"
 #include "client/SimFixture.h"
 
+#include "client/ProjectDiscovery.h"
 #include "client/ProjectsResponse.h"
 
 namespace tidewick::test {
@@ -46,6 +47,38 @@ TEST_F(Discovery, ListsTheProjectsTheKeyCanSeeInTheAnswersOrder)
     EXPECT_TRUE(requests.front().body.empty());
 }
 
+TEST_F(Discovery, FollowsTheNextPagesUpToTheCap)
+{
+    struct Case
+    {
+        const char* name;
+        int projects;
+        int listed;
+        std::size_t pages;
+    };
+    // The fixture's account already holds two projects.
+    const int pageSize = 50;
+    const int cap = ProjectDiscovery::mostPages * pageSize;
+    const std::vector<Case> cases {
+        {"one page", 2, 2, 1},
+        {"three pages", 120, 120, 3},
+        {"a list longer than the cap", cap + 30, cap, ProjectDiscovery::mostPages},
+    };
+    int added = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (; added < c.projects; ++added)
+            addProject(1000 + added, "Project " + std::to_string(added));
+        const std::size_t sentBefore = m_sim.requests().size();
+        const auto result = discover(m_client);
+        ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+        EXPECT_EQ(result.value().size(), c.listed);
+        EXPECT_EQ(result.value().front().id, QStringLiteral("101"));
+        EXPECT_EQ(m_sim.requests().size() - sentBefore, c.pages);
+        EXPECT_EQ(m_sim.requests().back().header("Authorization"), "Bearer " + apiKey.toStdString());
+    }
+}
+
 TEST_F(Discovery, MapsEveryFailure)
 {
     const std::string nullName = R"({"results": [{"id": 1, "name": null}]})";
@@ -63,13 +96,20 @@ TEST_F(Discovery, MapsEveryFailure)
             PostHogClientError::httpError(403, QStringLiteral("Check API key scopes"))},
         {"a project without a name", sim::SimFault::raw(200, nullName),
             PostHogClientError::decodingError(decodeProjectsResponse(QByteArray::fromStdString(nullName)).error())},
+        // The key goes with every page: a page elsewhere is never asked for.
+        {"a next page on another server",
+            sim::SimFault::raw(200, R"({"next": "https://collector.example/api/projects/?offset=50", "results": []})"),
+            PostHogClientError::decodingError(
+                QStringLiteral("The project list's next page is on another server; it was not followed."))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_sim.queueFault(c.fault);
+        const std::size_t sentBefore = m_sim.requests().size();
         const auto result = discover(m_client);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error(), c.expected);
+        EXPECT_EQ(m_sim.requests().size(), sentBefore + 1);
     }
     EXPECT_EQ(PostHogClientError::httpError(401, QString()).description(), QStringLiteral("HTTP 401: "));
 

@@ -44,18 +44,30 @@ TEST(ProjectsResponse, DecodesTheListOrFailsAsAWhole)
         {"results missing", R"({"count": 0})", std::nullopt, "The key \"results\" is missing."},
         {"results not a list", R"({"results": "none"})", std::nullopt, "\"results\""},
         {"not JSON", "<html>Bad gateway</html>", std::nullopt, "parse error"},
+        {"next page as a number", R"({"next": 2, "results": []})", std::nullopt, "\"next\" is not a link."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto decoded = decodeProjectsResponse(c.body);
         if (c.projects) {
             ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
-            EXPECT_EQ(decoded.value(), *c.projects);
+            EXPECT_EQ(decoded.value().projects, *c.projects);
         } else {
             ASSERT_FALSE(decoded.ok());
             EXPECT_TRUE(decoded.error().contains(QString::fromUtf8(c.errorPart))) << decoded.error().toStdString();
         }
     }
+}
+
+TEST(ProjectsResponse, KeepsTheNextPagesLinkAsWritten)
+{
+    const auto last = decodeProjectsResponse(R"({"next": null, "results": []})");
+    ASSERT_TRUE(last.ok());
+    EXPECT_EQ(last.value().next, std::nullopt);
+    const auto more = decodeProjectsResponse(
+        R"({"next": "https://us.posthog.com/api/projects/?limit=50&offset=50", "results": [{"id": 1, "name": "A"}]})");
+    ASSERT_TRUE(more.ok());
+    EXPECT_EQ(more.value().next, QStringLiteral("https://us.posthog.com/api/projects/?limit=50&offset=50"));
 }
 
 } // namespace
