@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tidewick {
 
@@ -54,13 +55,44 @@ void PollingLoop::setConnectionStatus(const ConnectionStatus& status)
 
 TaskHandle PollingLoop::pollOnce(std::function<void()> done)
 {
-    const TaskHandle task = TaskHandle::create();
-    runPoll(task, [task, done = std::move(done)] {
-        task.finish();
-        if (done)
-            done();
+    const TaskHandle joined = TaskHandle::create();
+    joinPoll(Waiter {joined, [joined, done = std::move(done)] {
+                         joined.finish();
+                         if (done)
+                             done();
+                     }});
+    return joined;
+}
+
+void PollingLoop::joinPoll(Waiter waiter)
+{
+    // The service allows a few queries per project at once; a second poll of the same islands would
+    // only spend them on answers the first one is about to bring.
+    if (m_inFlight) {
+        m_inFlight->waiters.push_back(std::move(waiter));
+        return;
+    }
+    auto inFlight = std::make_shared<InFlight>();
+    inFlight->task = TaskHandle::create();
+    inFlight->waiters.push_back(std::move(waiter));
+    m_inFlight = inFlight;
+    runPoll(inFlight->task, [this, inFlight] {
+        inFlight->task.finish();
+        if (m_inFlight == inFlight)
+            m_inFlight.reset();
+        for (const Waiter& w : inFlight->waiters)
+            if (w.owner.isActive())
+                w.done();
     });
-    return task;
+}
+
+std::vector<PollingLoop::Waiter> PollingLoop::cancelPoll()
+{
+    if (!m_inFlight)
+        return {};
+    const std::shared_ptr<InFlight> inFlight = std::exchange(m_inFlight, nullptr);
+    inFlight->task.cancel();
+    return std::move(inFlight->waiters);
 }
 
 void PollingLoop::runPoll(const TaskHandle& task, std::function<void()> done)
@@ -122,6 +154,11 @@ void PollingLoop::start()
 {
     startSleepObserversIfNeeded();
     m_loop.cancel();
+    // A restart follows a change of settings or a wake-up: the poll under way asked with what no longer
+    // holds, so it is sent again for whoever still waits for it (the old loop no longer does).
+    for (Waiter& waiter : cancelPoll())
+        if (waiter.owner.isActive())
+            joinPoll(std::move(waiter));
     m_loop = TaskHandle::create();
     runLoopStep(m_loop);
 }
@@ -148,13 +185,7 @@ void PollingLoop::runLoopStep(const TaskHandle& loop)
         loopSleep(loop, nextPollDelaySeconds());
         return;
     }
-    const TaskHandle poll = TaskHandle::create();
-    loop.adopt(poll);
-    runPoll(poll, [this, loop, poll] {
-        poll.finish();
-        if (loop.isActive())
-            loopSleep(loop, nextPollDelaySeconds());
-    });
+    joinPoll(Waiter {loop, [this, loop] { loopSleep(loop, nextPollDelaySeconds()); }});
 }
 
 void PollingLoop::loopSleep(const TaskHandle& loop, double seconds)
@@ -168,6 +199,7 @@ void PollingLoop::loopSleep(const TaskHandle& loop, double seconds)
 
 void PollingLoop::stop()
 {
+    cancelPoll();
     for (TaskHandle* task : {&m_loop, &m_sleepObserver, &m_wakeObserver}) {
         task->cancel();
         *task = TaskHandle();

@@ -16,7 +16,9 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tidewick {
 
@@ -68,6 +70,8 @@ public:
     /// Stops the loop and the observers, leaving all state as it is.
     void stop();
     /// One complete poll with status and back-off handling; `done` runs when it ended (not when cancelled).
+    /// While a poll runs, this joins it instead of sending every island's query a second time; cancelling
+    /// the handle then only stops `done` from running.
     TaskHandle pollOnce(std::function<void()> done = {});
     /// Seconds the loop waits before its next poll: the back-off, else the interval, shorter with visitors.
     double nextPollDelaySeconds() const;
@@ -81,6 +85,23 @@ Q_SIGNALS:
     void rateLimitedUntilChanged();
 
 private:
+    /// One party waiting for the end of a poll: `done` runs then, unless `owner` was cancelled before.
+    struct Waiter
+    {
+        TaskHandle owner;
+        std::function<void()> done;
+    };
+    /// The poll under way and everyone waiting for its end.
+    struct InFlight
+    {
+        TaskHandle task;
+        std::vector<Waiter> waiters;
+    };
+
+    /// Runs the waiter when the poll under way ends, starting one when none is.
+    void joinPoll(Waiter waiter);
+    /// Cancels the poll under way; its waiters are handed back, none of them runs.
+    std::vector<Waiter> cancelPoll();
     void runPoll(const TaskHandle& task, std::function<void()> done);
     void handlePollFailure(const FetchError& error);
     void runLoopStep(const TaskHandle& loop);
@@ -99,6 +120,7 @@ private:
     bool m_isDisplaySleeping = false;
     int m_consecutiveRateLimits = 0;
     std::optional<TimePoint> m_rateLimitedUntil;
+    std::shared_ptr<InFlight> m_inFlight;
     TaskHandle m_loop;
     TaskHandle m_sleepObserver;
     TaskHandle m_wakeObserver;

@@ -210,7 +210,7 @@ void AppDelegate::handleShowPanel()
 
 void AppDelegate::handlePollNow()
 {
-    // Not tracked: choosing the item again simply starts another poll.
+    // Not tracked: choosing the item while a poll runs joins that poll rather than sending another.
     m_client->pollOnce();
 }
 

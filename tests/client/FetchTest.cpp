@@ -230,27 +230,33 @@ TEST_F(Fetch, EveryPollReadsTheCurrentEvents)
     EXPECT_EQ(m_client.events().size(), 2);
 }
 
-TEST_F(Fetch, OverlappingManualAndLoopPollsDeliverEachEventOnce)
+TEST_F(Fetch, PollNowWhileAPollRunsJoinsIt)
 {
-    watchShopOnly();
+    watchBoth();
     addSimEvent(shopProject, "visitor-1", 20);
     addSimEvent(shopProject, "visitor-2", 10);
     m_sim.queueFault(sim::SimFault::slow(10s), shopProject);
-    m_sim.queueFault(sim::SimFault::slow(10s), shopProject);
 
+    // The loop's poll, then three presses of "Poll Now" while it waits for the shop.
     m_client.startPolling();
-    bool manualDone = false;
-    m_client.pollOnce([&manualDone] { manualDone = true; });
+    int manualDone = 0;
+    for (int press = 0; press < 3; ++press)
+        m_client.pollOnce([&manualDone] { ++manualDone; });
     // The requests leave through this thread's event loop, so wait here before blocking on the stand-in.
     ASSERT_TRUE(waitForRequests(2));
-    ASSERT_TRUE(m_sim.waitForDelayedAnswers(2, 10s));
+    ASSERT_TRUE(m_sim.waitForDelayedAnswers(1, 10s));
     m_sim.releaseDelayedAnswers();
 
     // The loop's poll has ended once its next sleep joins the arrival cue and the presence check.
-    ASSERT_TRUE(waitFor([&] { return manualDone && m_scheduler.pendingCount() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return manualDone == 3 && m_scheduler.pendingCount() == 3; }));
+    EXPECT_EQ(m_sim.requests().size(), 2u) << "one query per island, however often it was asked for";
     EXPECT_EQ(m_client.events().size(), 2);
     EXPECT_EQ(m_client.pulseToken(), 1);
     EXPECT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::connected);
+
+    // Once it has ended, "Poll Now" polls afresh.
+    pollAndWait();
+    EXPECT_EQ(m_sim.requests().size(), 4u);
 }
 
 TEST_F(Fetch, StoppingDuringARequestLeavesNoTrace)
