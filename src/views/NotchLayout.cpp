@@ -1,11 +1,13 @@
 #include "views/NotchLayout.h"
 
 #include "diorama/PlazaStageView.h"
+#include "paint/ContinuousCorners.h"
+#include "views/ContainerDecoration.h"
 #include "views/ContainerPainter.h"
 #include "views/EventList.h"
-#include "views/TopNotchBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tidewick {
 
@@ -52,6 +54,29 @@ NotchLayout::Section NotchLayout::sectionIn(
     const double belowTop = section.stage.bottom() + kSectionSpacing;
     section.belowStage = QRectF(left, belowTop, width, std::max(0.0, bottom - belowTop));
     return section;
+}
+
+QRegion NotchLayout::barWordsArea(const TopNotchBar::Content& content, const QPaintDevice* device) const
+{
+    const TopNotchBar::Layout at = TopNotchBar::layout(m_bar, m_centreWidth, content, device);
+    const QRectF left = at.count | at.live;
+    const QRectF right = content.isWaiting ? at.waiting : at.marker | at.name;
+    return QRegion(left.adjusted(-1, -1, 1, 1).toAlignedRect()) + right.adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+// The shadow under the band does not change with the cue's breathing, so the band is all there is.
+QRegion NotchLayout::borderBand() const
+{
+    const double margin = ContainerDecoration::attention(0).borderWidth + 2;
+    const double corner = std::max(m_geometry.topRadius, m_geometry.bottomRadius) * (1 + ContinuousCorners::smoothing);
+    const QRect outer = m_container.adjusted(-2, -2, 2, 2).toAlignedRect();
+    const QRectF inner = m_container.adjusted(corner + margin, margin, -(corner + margin), -margin);
+    if (inner.isEmpty())
+        return QRegion(outer);
+    // The inner rectangle shrunk to whole pixels, so no pixel of the band is left out.
+    const QRect innerPixels(QPoint(static_cast<int>(std::ceil(inner.left())), static_cast<int>(std::ceil(inner.top()))),
+        QPoint(static_cast<int>(std::floor(inner.right())) - 1, static_cast<int>(std::floor(inner.bottom())) - 1));
+    return QRegion(outer).subtracted(QRegion(innerPixels));
 }
 
 QRectF NotchLayout::listViewport(ExpandedTab tab) const

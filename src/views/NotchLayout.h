@@ -11,10 +11,12 @@
 #include "views/ContainerGeometry.h"
 #include "views/ExpandedHeader.h"
 #include "views/ExpandedTab.h"
+#include "views/TopNotchBar.h"
 
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 
 class QPaintDevice;
 
@@ -77,6 +79,14 @@ public:
     /// The width the bar leaves free in its middle: the hardware notch, or the mark where there is none.
     double centreWidth() const { return m_centreWidth; }
     const Section& section() const { return m_section; }
+
+    /// Where the bar's words are drawn for `content`, with a pixel to spare: the count and "live" in the
+    /// left wing, "Waiting" or the marker and the event's name in the right one.
+    QRegion barWordsArea(const TopNotchBar::Content& content, const QPaintDevice* device) const;
+
+    /// The band along the container's outline that its border and the edge of its fill cover, rounded
+    /// corners included: all the arrival cue's breathing border changes.
+    QRegion borderBand() const;
 
     /// The scrolled list's viewport in `tab`; empty while no list shows (not expanded, or no events).
     QRectF listViewport(ExpandedTab tab) const;

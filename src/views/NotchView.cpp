@@ -3,20 +3,18 @@
 #include "client/PostHogClient.h"
 #include "core/HideChoice.h"
 #include "diorama/PlazaStageView.h"
-#include "paint/Shading.h"
 #include "notch/NotchWindowModel.h"
+#include "paint/PaintLayer.h"
+#include "paint/Shading.h"
+#include "paint/TextStyle.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UrlOpener.h"
 #include "settings/SettingsStore.h"
 #include "views/ConnectionHealth.h"
-#include "views/ContainerGeometry.h"
-#include "paint/ContinuousCorners.h"
 #include "views/FeedEmptyState.h"
 #include "views/NotchPose.h"
-#include "paint/PaintLayer.h"
 #include "views/PulseCurve.h"
-#include "paint/TextStyle.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -61,6 +59,7 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     , m_scheduler(scheduler)
     , m_urlOpener(urlOpener)
     , m_epoch(clock->now())
+    , m_listTimeline(clock, scheduler, feedTimelineSeconds, [this] { onListTick(); })
     , m_frames(clock, scheduler, [this] { onFrame(); })
 {
     setMouseTracking(true);
@@ -96,7 +95,7 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     connect(m_stage, &PlazaStageView::selectedVisitorIDChanged, this, [this] {
         // The selected visitor's row re-renders on a five-second timeline of its own, from now.
         if (m_model.state == NotchState::expanded && !m_model.events.isEmpty())
-            startListTimeline();
+            m_listTimeline.start();
         update();
     });
     sync();
@@ -104,7 +103,6 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
 
 NotchView::~NotchView()
 {
-    m_listTick.cancel();
     m_pointerWatch.cancel();
 }
 
@@ -154,8 +152,9 @@ void NotchView::sync()
     const double t = now();
     const Change change = changeTo(next);
     // Where the bar's words stood, to be painted over when only they change.
-    const QRegion wordsBefore
-        = change.onlyBar ? barContentArea(m_barContent) + barContentArea(m_previousBarContent) : QRegion();
+    const QRegion wordsBefore = change.onlyBar
+        ? m_layout.barWordsArea(m_barContent, this) + m_layout.barWordsArea(m_previousBarContent, this)
+        : QRegion();
 
     moveSprings(NotchPose::at(next.state, next.geometry, next.attention), t, change.curve);
     std::optional<MonitoredApp> island;
@@ -173,7 +172,7 @@ void NotchView::sync()
     if (!isShowing(t))
         return;
     if (change.onlyBar && !isContainerMoving(t))
-        update(wordsBefore + barContentArea(m_barContent) + indicatorArea());
+        update(wordsBefore + m_layout.barWordsArea(m_barContent, this) + indicatorArea());
     else
         update();
     requestFrame(t);
@@ -231,9 +230,9 @@ void NotchView::syncLists(const Change& change)
     for (ExpandedTab tab : allExpandedTabs())
         m_scrollOffsets[tab] = std::clamp(m_scrollOffsets[tab], 0.0, maximumScrollOffset(tab));
     if (!showsLists(m_model.state, m_model.events))
-        stopListTimeline();
-    else if (change.newList || m_listTick.isEmpty())
-        startListTimeline();
+        m_listTimeline.stop();
+    else if (change.newList || !m_listTimeline.isRunning())
+        m_listTimeline.start();
 }
 
 // The container grew or shrank: the window takes its new input shape, and a pointer at rest, which no
@@ -347,9 +346,9 @@ QRegion NotchView::frameRepaintRegion(double t) const
         return QRegion(rect());
     QRegion dirty(indicatorArea());
     if (m_barFade.isMoving(t))
-        dirty += barContentArea(m_barContent) + barContentArea(m_previousBarContent);
+        dirty += m_layout.barWordsArea(m_barContent, this) + m_layout.barWordsArea(m_previousBarContent, this);
     if (m_containerAttention.value(t) > 0)
-        dirty += borderBand();
+        dirty += m_layout.borderBand();
     return dirty;
 }
 
@@ -362,34 +361,6 @@ bool NotchView::isWalking() const
 QRect NotchView::indicatorArea() const
 {
     return TopNotchBar::indicatorArea(m_layout.bar(), isWalking());
-}
-
-// Where the bar's words are drawn for `content`, with a pixel to spare: the count and "live" in the
-// left wing, "Waiting" or the marker and the event's name in the right one.
-QRegion NotchView::barContentArea(const TopNotchBar::Content& content) const
-{
-    const TopNotchBar::Layout at = TopNotchBar::layout(m_layout.bar(), m_layout.centreWidth(), content, this);
-    const QRectF left = at.count | at.live;
-    const QRectF right = content.isWaiting ? at.waiting : at.marker | at.name;
-    return QRegion(left.adjusted(-1, -1, 1, 1).toAlignedRect()) + right.adjusted(-1, -1, 1, 1).toAlignedRect();
-}
-
-// The band along the container's outline that its border and the edge of its fill cover, rounded
-// corners included; the shadow under it does not change with the cue's breathing.
-QRegion NotchView::borderBand() const
-{
-    const ContainerGeometry& geometry = m_layout.containerGeometry();
-    const QRectF& container = m_layout.container();
-    const double margin = ContainerDecoration::attention(0).borderWidth + 2;
-    const double corner = std::max(geometry.topRadius, geometry.bottomRadius) * (1 + ContinuousCorners::smoothing);
-    const QRect outer = container.adjusted(-2, -2, 2, 2).toAlignedRect();
-    const QRectF inner = container.adjusted(corner + margin, margin, -(corner + margin), -margin);
-    if (inner.isEmpty())
-        return QRegion(outer);
-    // The inner rectangle shrunk to whole pixels, so no pixel of the band is left out.
-    const QRect innerPixels(QPoint(static_cast<int>(std::ceil(inner.left())), static_cast<int>(std::ceil(inner.top()))),
-        QPoint(static_cast<int>(std::floor(inner.right())) - 1, static_cast<int>(std::floor(inner.bottom())) - 1));
-    return QRegion(outer).subtracted(QRegion(innerPixels));
 }
 
 // --- Layout ----------------------------------------------------------------------------------------
@@ -419,12 +390,12 @@ EventList NotchView::listFor(ExpandedTab tab) const
             // Under the stage: the selected visitor's latest event as one row in its hoodie colour.
             const PostHogEvent& latest = visitor->latestEvent;
             return EventList(EventList::Form::feed,
-                {EventRowView(latest, m_listReferenceDate, visitor->hoodieColor(),
+                {EventRowView(latest, m_listTimeline.referenceDate(), visitor->hoodieColor(),
                     latest.replayURL(m_model.host, m_model.primaryProjectId))});
         }
     }
     return EventList(tab == ExpandedTab::feed ? EventList::Form::feed : EventList::Form::diorama,
-        EventList::rowsFor(m_model.events, m_listReferenceDate, m_model.host, m_model.primaryProjectId));
+        EventList::rowsFor(m_model.events, m_listTimeline.referenceDate(), m_model.host, m_model.primaryProjectId));
 }
 
 // Nowhere to scroll while no list shows.
@@ -763,7 +734,7 @@ void NotchView::setActiveTab(ExpandedTab tab)
     // The other tab's list is a new list: it starts at the top with its own timeline.
     m_scrollOffsets[tab] = 0;
     if (showsLists(m_model.state, m_model.events))
-        startListTimeline();
+        m_listTimeline.start();
     update();
     if (isVisible())
         m_frames.request();
@@ -807,37 +778,12 @@ bool NotchView::event(QEvent* event)
     return true;
 }
 
-// --- The lists' timeline ---------------------------------------------------------------------------
-
-void NotchView::startListTimeline()
+// The lists' rows age by one period: what the viewport shows is drawn again, and visitors leave the
+// diorama as their events age out of the active window.
+void NotchView::onListTick()
 {
-    m_listTick.cancel();
-    m_listStart = m_clock->now();
-    m_listReferenceDate = m_listStart;
-    m_listTicks = 0;
-    scheduleListTick();
-}
-
-void NotchView::stopListTimeline()
-{
-    m_listTick.cancel();
-    m_listTick = TaskHandle();
-}
-
-void NotchView::scheduleListTick()
-{
-    const auto period = secondsToDuration(feedTimelineSeconds);
-    const TimePoint due = m_listStart + period * (m_listTicks + 1);
-    m_listTick = m_scheduler->schedule(secondsBetween(m_clock->now(), due), [this, period] {
-        // Entries fall on the timeline's own instants; ticks missed while the machine slept are skipped.
-        const long long elapsed = (m_clock->now() - m_listStart) / period;
-        m_listTicks = std::max(m_listTicks + 1, elapsed);
-        m_listReferenceDate = m_listStart + period * m_listTicks;
-        update(m_layout.listViewport(m_activeTab).toAlignedRect());
-        // Visitors leave the diorama as their events age out of the active window.
-        syncStage(true);
-        scheduleListTick();
-    });
+    update(m_layout.listViewport(m_activeTab).toAlignedRect());
+    syncStage(true);
 }
 
 // --- The diorama stage -----------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "views/EventList.h"
 #include "views/ExpandedTab.h"
 #include "platform/FrameTicker.h"
+#include "views/ListTimeline.h"
 #include "views/NotchLayout.h"
 #include "views/PerTab.h"
 #include "views/Spring.h"
@@ -93,7 +94,7 @@ public:
     QRectF controlRect(Control control, int row = 0) const;
 
     /// The moment the event lists' relative times are currently measured to.
-    TimePoint listReferenceDate() const { return m_listReferenceDate; }
+    TimePoint listReferenceDate() const { return m_listTimeline.referenceDate(); }
 
     /// The diorama stage in the diorama tab; it holds the selected visitor's id.
     PlazaStageView* stage() const { return m_stage; }
@@ -188,8 +189,6 @@ private:
     NotchLayout::Hit hitAt(QPointF point) const;
     bool isWalking() const;
     QRect indicatorArea() const;
-    QRegion barContentArea(const TopNotchBar::Content& content) const;
-    QRegion borderBand() const;
     QRegion frameRepaintRegion(double t) const;
 
     bool canPaintIndicatorsAlone(double t, const QRect& dirty) const;
@@ -207,9 +206,7 @@ private:
     QPointF pointerPosition() const;
     void watchPointer();
     void publishInputShape();
-    void startListTimeline();
-    void stopListTimeline();
-    void scheduleListTick();
+    void onListTick();
     void syncStage(bool refreshVisitors);
     const PlazaVisitor* selectedVisitor() const;
 
@@ -250,10 +247,7 @@ private:
     bool m_containerWasMoving = false; // at the last frame
     double m_pulseStart = 0;
 
-    TaskHandle m_listTick;
-    TimePoint m_listStart;
-    TimePoint m_listReferenceDate;
-    long long m_listTicks = 0;
+    ListTimeline m_listTimeline;
 
     bool m_pointerInside = false;
     TaskHandle m_pointerWatch;
