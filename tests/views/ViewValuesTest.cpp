@@ -13,6 +13,8 @@
 #include "views/EventRowView.h"
 #include "views/ExpandedHeader.h"
 #include "views/ExpandedTab.h"
+#include "views/EventList.h"
+#include "views/NotchLayout.h"
 #include "views/NotchPose.h"
 #include "views/PulseCurve.h"
 #include "views/ShortName.h"
@@ -100,6 +102,53 @@ TEST(NotchPose, EachStateShowsItsPartsAndTheCueWhereItBelongs)
             EXPECT_EQ(pose.section, c.expanded ? 1 : 0);
             EXPECT_EQ(pose.containerAttention, c.borderCue ? 1 : 0);
             EXPECT_EQ(pose.dotAttention, c.dotCue ? 1 : 0);
+        }
+    }
+}
+
+TEST(NotchLayout, ControlsAndListsOnlyWhereTheExpandedPanelShowsThem)
+{
+    struct Case
+    {
+        const char* name;
+        NotchState state;
+        bool hasEvents;
+        bool controls;
+        bool lists;
+    };
+    const std::vector<Case> cases {
+        {"idle", NotchState::idle, true, false, false},
+        {"compact", NotchState::compact, true, false, false},
+        {"expanded without events", NotchState::expanded, false, true, false},
+        {"expanded", NotchState::expanded, true, true, true},
+    };
+    using Control = NotchLayout::Control;
+    const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const EventList list(EventList::Form::feed, {});
+    for (const NotchGeometry& geometry : {hardwareNotch(), noNotch()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QRectF container = NotchLayout::restingContainer(c.state, geometry, 600);
+            EXPECT_EQ(container.center().x(), 300) << "centred in the view";
+            const NotchLayout layout(c.state, geometry, container, c.hasEvents, &device);
+            const auto hitAt
+                = [&](QPointF point) { return layout.hitTest(point, ExpandedTab::feed, list, 0, &device).control; };
+            const ExpandedHeader::Layout& header = layout.section().header;
+            EXPECT_LE(header.islandsPill.right(), header.feedPill.left());
+            EXPECT_LT(header.feedPill.right(), header.hideButton.left());
+            EXPECT_EQ(hitAt(header.islandsPill.center()), c.controls ? Control::islandsPill : Control::none);
+            EXPECT_EQ(hitAt(header.feedPill.center()), c.controls ? Control::feedPill : Control::none);
+            EXPECT_EQ(hitAt(header.hideButton.center()), c.controls ? Control::hideButton : Control::none);
+            EXPECT_EQ(hitAt(container.bottomLeft() + QPointF(0.5, -0.5)), Control::none) << "outside the corner";
+            const QRectF feed = layout.listViewport(ExpandedTab::feed);
+            const QRectF diorama = layout.listViewport(ExpandedTab::diorama);
+            EXPECT_EQ(!feed.isEmpty(), c.lists);
+            EXPECT_EQ(!diorama.isEmpty(), c.lists);
+            if (c.lists) {
+                EXPECT_TRUE(container.contains(feed));
+                EXPECT_TRUE(feed.contains(diorama)) << "the diorama's list lies under its stage";
+                EXPECT_LE(layout.section().stage.bottom(), diorama.top());
+            }
         }
     }
 }
