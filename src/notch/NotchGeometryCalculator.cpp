@@ -30,15 +30,22 @@ NotchGeometry NotchGeometryCalculator::fallbackGeometry()
     return NotchGeometry {Rect {0, 0, 1440, 900}, Rect {0, 0, 1440, 875}, 184, 32, false};
 }
 
-std::optional<ScreenInfo> NotchGeometryCalculator::preferredScreen(
-    const QList<ScreenInfo>& screens, std::optional<qsizetype> mainScreenIndex)
+std::optional<ScreenInfo> NotchGeometryCalculator::preferredScreen(const QList<ScreenInfo>& screens,
+    std::optional<qsizetype> primaryScreenIndex, const PanelScreenChoice& choice, QPointF pointer)
 {
+    for (const ScreenInfo& screen : screens) {
+        const bool chosen = choice.kind == PanelScreenChoice::Kind::pointer ? screen.frame.contains(pointer)
+            : choice.kind == PanelScreenChoice::Kind::named                 ? screen.name == choice.screenName
+                                                                            : false;
+        if (chosen)
+            return screen;
+    }
     for (const ScreenInfo& screen : screens) {
         if (screen.topInset > 0)
             return screen;
     }
-    if (mainScreenIndex && *mainScreenIndex >= 0 && *mainScreenIndex < screens.size())
-        return screens.at(*mainScreenIndex);
+    if (primaryScreenIndex && *primaryScreenIndex >= 0 && *primaryScreenIndex < screens.size())
+        return screens.at(*primaryScreenIndex);
     if (!screens.isEmpty())
         return screens.first();
     return std::nullopt;

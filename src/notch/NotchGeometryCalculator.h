@@ -5,10 +5,12 @@
 
 #include "core/NotchGeometry.h"
 #include "core/NotchState.h"
+#include "core/PanelScreenChoice.h"
 #include "core/Rect.h"
 #include "platform/ScreenInfo.h"
 
 #include <QList>
+#include <QPointF>
 
 #include <optional>
 
@@ -27,9 +29,11 @@ public:
     /// The geometry used when no screen is known, and the window model's first value.
     static NotchGeometry fallbackGeometry();
 
-    /// The first screen with a camera housing, else the main screen, else the first screen, else none.
-    static std::optional<ScreenInfo> preferredScreen(
-        const QList<ScreenInfo>& screens, std::optional<qsizetype> mainScreenIndex);
+    /// The screen the panel sits on: the one `choice` names while it is connected (the screen under
+    /// `pointer`, a y-up point, or the screen of that name); else the first screen with a camera housing,
+    /// else the primary screen, else the first screen, else none.
+    static std::optional<ScreenInfo> preferredScreen(const QList<ScreenInfo>& screens,
+        std::optional<qsizetype> primaryScreenIndex, const PanelScreenChoice& choice, QPointF pointer);
 
     /// Measures the notch of `screen`, or substitutes a notch-like size on a screen without one.
     static NotchGeometry computeGeometry(const std::optional<ScreenInfo>& screen);

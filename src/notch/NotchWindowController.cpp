@@ -43,10 +43,7 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
         m_escapeFilter, &EscapeKeyFilter::escapePressed, this, [this] { m_client->collapseFromOutsideInteraction(); });
     connect(m_windowModel, &NotchWindowModel::inputShapeChanged, this,
         [this] { m_panel->setInputShape(m_windowModel->inputShape()); });
-    connect(m_screens, &ScreenProvider::screensChanged, this, [this] {
-        updateGeometry();
-        applyPanelLayout(m_client->notchState());
-    });
+    connect(m_screens, &ScreenProvider::screensChanged, this, &NotchWindowController::screensChanged);
     connect(m_client, &PostHogClient::notchStateChanged, this, [this] { applyPanelLayout(m_client->notchState()); });
 }
 
@@ -54,6 +51,8 @@ NotchWindowController::~NotchWindowController()
 {
     m_shrinkTask.cancel();
     m_outsideCollapseTask.cancel();
+    m_screenSettleTask.cancel();
+    m_pointerFollowTask.cancel();
     removeDismissMonitors();
 }
 
@@ -74,7 +73,8 @@ void NotchWindowController::setContentWidget(QWidget* content)
 
 void NotchWindowController::measureScreen()
 {
-    const auto screen = NotchGeometryCalculator::preferredScreen(m_screens->screens(), m_screens->mainScreenIndex());
+    const auto screen = NotchGeometryCalculator::preferredScreen(
+        m_screens->screens(), m_screens->primaryScreenIndex(), m_screenChoice, m_screens->pointerLocation());
     m_windowModel->setGeometry(NotchGeometryCalculator::computeGeometry(screen));
 }
 
@@ -120,6 +120,47 @@ void NotchWindowController::applyPanelLayout(NotchState state)
         shrinkLater(target, state);
         break;
     }
+    followPointerLater(state);
+    Q_EMIT laidOut(state);
+}
+
+void NotchWindowController::setScreenChoice(const PanelScreenChoice& choice)
+{
+    if (choice == m_screenChoice)
+        return;
+    m_screenChoice = choice;
+    applyPanelLayout(m_client->notchState());
+}
+
+void NotchWindowController::screensChanged()
+{
+    if (m_screenSettleTask.isActive())
+        return; // the rest of the same burst: the pending layout measures what it ends with
+    QPointer<NotchWindowController> self(this);
+    m_screenSettleTask = m_scheduler->schedule(screenSettleSeconds, [self] {
+        if (!self)
+            return;
+        self->updateGeometry();
+        self->applyPanelLayout(self->m_client->notchState());
+    });
+}
+
+void NotchWindowController::followPointerLater(NotchState state)
+{
+    m_pointerFollowTask.cancel();
+    if (m_screenChoice.kind != PanelScreenChoice::Kind::pointer || state == NotchState::idle)
+        return;
+    QPointer<NotchWindowController> self(this);
+    m_pointerFollowTask = m_scheduler->schedule(pointerFollowSeconds, [self, state] {
+        if (!self)
+            return;
+        const NotchGeometry current = self->m_windowModel->geometry();
+        self->measureScreen();
+        if (self->m_windowModel->geometry().screenFrame != current.screenFrame)
+            self->applyPanelLayout(self->m_client->notchState());
+        else
+            self->followPointerLater(state);
+    });
 }
 
 void NotchWindowController::shrinkLater(const Rect& target, NotchState state)

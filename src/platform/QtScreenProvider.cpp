@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 
 namespace tidewick {
 
@@ -42,15 +41,10 @@ QList<ScreenInfo> QtScreenProvider::screens() const
     return out;
 }
 
-std::optional<qsizetype> QtScreenProvider::mainScreenIndex() const
+std::optional<qsizetype> QtScreenProvider::primaryScreenIndex() const
 {
-    const auto screenList = QGuiApplication::screens();
-    QScreen* main = nullptr;
-    if (const QWindow* focus = QGuiApplication::focusWindow())
-        main = focus->screen();
-    if (!main)
-        main = QGuiApplication::primaryScreen();
-    const qsizetype index = screenList.indexOf(main);
+    // Never the screen of the focused window: opening the settings on another monitor must not move the panel.
+    const qsizetype index = QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen());
     if (index < 0)
         return std::nullopt;
     return index;

@@ -18,7 +18,7 @@ public:
     explicit QtScreenProvider(QObject* parent = nullptr);
 
     QList<ScreenInfo> screens() const override;
-    std::optional<qsizetype> mainScreenIndex() const override;
+    std::optional<qsizetype> primaryScreenIndex() const override;
     QRectF primaryScreenQtGeometry() const override;
     QPointF pointerLocation() const override;
 

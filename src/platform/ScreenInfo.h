@@ -16,7 +16,7 @@ namespace tidewick {
 
 struct ScreenInfo
 {
-    /// The platform's name for the screen, for log lines only.
+    /// The platform's name for the screen (the output or monitor name on X11): what a choice of screen keeps.
     QString name;
     /// The whole screen.
     QRectF frame;

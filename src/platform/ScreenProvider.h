@@ -26,8 +26,8 @@ public:
     /// The screens in the platform's order; empty when none is known.
     virtual QList<ScreenInfo> screens() const = 0;
 
-    /// Index into screens() of the main screen (the one holding the focused window), if there is one.
-    virtual std::optional<qsizetype> mainScreenIndex() const = 0;
+    /// Index into screens() of the primary screen, as the desktop's display settings name it, if there is one.
+    virtual std::optional<qsizetype> primaryScreenIndex() const = 0;
 
     /// The primary screen's rectangle in Qt's global space: its bottom-left corner is the y-up origin.
     virtual QRectF primaryScreenQtGeometry() const = 0;

@@ -25,6 +25,7 @@ const QString kThemeKey = QStringLiteral("tidewick.plaza.theme");
 const QString kPollingKey = QStringLiteral("tidewick.polling.intervalSeconds");
 const QString kCooldownKey = QStringLiteral("tidewick.notch.cooldownSeconds");
 const QString kIgnoredKey = QStringLiteral("tidewick.events.ignored");
+const QString kPanelScreenKey = QStringLiteral("tidewick.notch.screen");
 
 const QString kDefaultIgnoredEvents = QStringLiteral("$pageleave, $web_vitals, $identify, $feature_flag_called, $set");
 constexpr double kDefaultPollingIntervalSeconds = 45;
@@ -125,6 +126,7 @@ void SettingsStore::load()
     m_inactivityCooldownSeconds = loadSeconds(m_defaults->doubleValue(kCooldownKey), minimumInactivityCooldownSeconds,
         maximumInactivityCooldownSeconds, kDefaultInactivityCooldownSeconds);
     m_ignoredEventsText = m_defaults->string(kIgnoredKey).value_or(kDefaultIgnoredEvents);
+    m_panelScreen = panelScreenChoiceFromRawValue(m_defaults->string(kPanelScreenKey).value_or(QString()));
 
     readApiKey();
 }
@@ -170,6 +172,15 @@ void SettingsStore::setPlazaTheme(PlazaTheme theme)
         Q_EMIT plazaThemeChanged(m_plazaTheme);
     }
     m_defaults->setString(kThemeKey, rawValue(m_plazaTheme));
+}
+
+void SettingsStore::setPanelScreen(const PanelScreenChoice& choice)
+{
+    if (choice != m_panelScreen) {
+        m_panelScreen = choice;
+        Q_EMIT panelScreenChanged(m_panelScreen);
+    }
+    m_defaults->setString(kPanelScreenKey, rawValue(m_panelScreen));
 }
 
 void SettingsStore::setApps(const QList<MonitoredApp>& apps)

@@ -6,6 +6,7 @@
 
 #include "core/DiscoveredPostHogProject.h"
 #include "core/MonitoredApp.h"
+#include "core/PanelScreenChoice.h"
 #include "core/PlazaTheme.h"
 #include "core/PostHogHost.h"
 #include "platform/Logger.h"
@@ -37,6 +38,7 @@ class SettingsStore : public QObject
     Q_PROPERTY(tidewick::PostHogHost host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QList<tidewick::MonitoredApp> apps READ apps WRITE setApps NOTIFY appsChanged)
     Q_PROPERTY(tidewick::PlazaTheme plazaTheme READ plazaTheme WRITE setPlazaTheme NOTIFY plazaThemeChanged)
+    Q_PROPERTY(tidewick::PanelScreenChoice panelScreen READ panelScreen WRITE setPanelScreen NOTIFY panelScreenChanged)
     Q_PROPERTY(double pollingIntervalSeconds READ pollingIntervalSeconds WRITE setPollingIntervalSeconds NOTIFY
             pollingIntervalSecondsChanged)
     Q_PROPERTY(double inactivityCooldownSeconds READ inactivityCooldownSeconds WRITE setInactivityCooldownSeconds NOTIFY
@@ -93,6 +95,11 @@ public:
     PlazaTheme plazaTheme() const { return m_plazaTheme; }
     /// Assigns and stores the look; notifies only when it changed.
     void setPlazaTheme(PlazaTheme theme);
+
+    /// The screen the notch panel shows on; the primary screen unless the person chose another.
+    const PanelScreenChoice& panelScreen() const { return m_panelScreen; }
+    /// Assigns and stores the choice; notifies only when it changed.
+    void setPanelScreen(const PanelScreenChoice& choice);
 
     /// Seconds between polls, within 15 ... 300.
     double pollingIntervalSeconds() const { return m_pollingIntervalSeconds; }
@@ -169,6 +176,7 @@ Q_SIGNALS:
     void appsChanged(const QList<tidewick::MonitoredApp>& apps);
     /// Declared so views bind the theme like every other property; the program itself never changes it.
     void plazaThemeChanged(tidewick::PlazaTheme theme);
+    void panelScreenChanged(const tidewick::PanelScreenChoice& choice);
     void pollingIntervalSecondsChanged(double seconds);
     void inactivityCooldownSecondsChanged(double seconds);
     void ignoredEventsTextChanged(const QString& text);
@@ -199,6 +207,7 @@ private:
     PostHogHost m_host = PostHogHost::us;
     QList<MonitoredApp> m_apps;
     PlazaTheme m_plazaTheme = PlazaTheme::floatingIslands;
+    PanelScreenChoice m_panelScreen;
     double m_pollingIntervalSeconds = 45;
     double m_inactivityCooldownSeconds = 30;
     QString m_ignoredEventsText;

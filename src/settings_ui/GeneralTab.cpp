@@ -5,6 +5,7 @@
 #include "settings_ui/ElidedLabel.h"
 #include "settings_ui/FormSection.h"
 #include "settings_ui/Look.h"
+#include "settings_ui/PanelScreenSection.h"
 #include "settings_ui/SettingsLabels.h"
 #include "settings_ui/WrappingLabel.h"
 
@@ -85,6 +86,7 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
         contentLayout->addWidget(notice);
     contentLayout->addWidget(buildAccountSection(content));
     contentLayout->addWidget(buildBehaviorSection(content));
+    contentLayout->addWidget(new PanelScreenSection(m_settings, nullptr, content));
     contentLayout->addWidget(buildDioramaSection(content));
     contentLayout->addStretch(1);
     placeInScrollArea(content);

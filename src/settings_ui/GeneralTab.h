@@ -1,9 +1,10 @@
 #pragma once
 
 // The General tab of the settings window: the account (connection status, region, API key, the
-// connect-and-import action and its outcome) and the behaviour (launch at login, poll interval, how long
-// the notch stays after the last visitor) and the diorama's theme. Every control writes to the store as it is used and
-// shows the store's value whenever it changes, whoever changed it.
+// connect-and-import action and its outcome), the behaviour (launch at login, poll interval, how long
+// the notch stays after the last visitor), the screen the panel shows on and the diorama's theme. Every
+// control writes to the store as it is used and shows the store's value whenever it changes, whoever
+// changed it.
 
 #include "core/ConnectionStatus.h"
 

@@ -85,6 +85,9 @@ void AppDelegate::applicationDidFinishLaunching()
         m_settings.get(), m_services.session, m_services.clock, m_services.scheduler, m_services.sleepWake);
     m_notchWindowController = std::make_unique<NotchWindowController>(
         m_client.get(), m_services.scheduler, m_services.screens, m_services.clickMonitor);
+    m_notchWindowController->setScreenChoice(m_settings->panelScreen());
+    connect(m_settings.get(), &SettingsStore::panelScreenChanged, m_notchWindowController.get(),
+        &NotchWindowController::setScreenChoice);
     if (m_panelContentFactory) {
         m_notchWindowController->setContentWidget(
             m_panelContentFactory(*m_client, *m_settings, *m_notchWindowController->windowModel()));

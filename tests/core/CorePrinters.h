@@ -10,6 +10,7 @@
 #include "core/MonitoredApp.h"
 #include "core/NotchGeometry.h"
 #include "core/NotchState.h"
+#include "core/PanelScreenChoice.h"
 #include "core/PlazaTheme.h"
 #include "core/PostHogEvent.h"
 #include "core/PostHogHost.h"
@@ -34,6 +35,10 @@ inline void PrintTo(AppAccentColor value, std::ostream* os)
     *os << test::debugText(value);
 }
 inline void PrintTo(AppLandmarkStyle value, std::ostream* os)
+{
+    *os << test::debugText(value);
+}
+inline void PrintTo(const PanelScreenChoice& value, std::ostream* os)
 {
     *os << test::debugText(value);
 }

@@ -3,6 +3,7 @@
 
 #include "core/AppAccentColor.h"
 #include "core/AppLandmarkStyle.h"
+#include "core/PanelScreenChoice.h"
 #include "core/PlazaTheme.h"
 #include "core/PostHogHost.h"
 
@@ -56,6 +57,28 @@ TEST(Enumerations, NearMissesGiveNoValue)
     EXPECT_EQ(appAccentColorFromRawValue(QStringLiteral("Coral")), std::nullopt);
     EXPECT_EQ(appAccentColorFromRawValue(QString()), std::nullopt);
     EXPECT_EQ(appLandmarkStyleFromRawValue(QStringLiteral("rocket\n")), std::nullopt);
+}
+
+TEST(Enumerations, APanelScreenChoiceReadsBackAsStoredAndAnythingElseAsThePrimaryScreen)
+{
+    const struct
+    {
+        PanelScreenChoice choice;
+        const char* raw;
+    } roundTrips[] = {
+        {PanelScreenChoice::primary(), "primary"},
+        {PanelScreenChoice::pointer(), "pointer"},
+        {PanelScreenChoice::named(QStringLiteral("HDMI-1")), "named:HDMI-1"},
+        // The window system names screens; whatever it says is the name, colons and spaces included.
+        {PanelScreenChoice::named(QStringLiteral("DP-2:1 left")), "named:DP-2:1 left"},
+    };
+    for (const auto& row : roundTrips) {
+        EXPECT_EQ(rawValue(row.choice), QString::fromUtf8(row.raw));
+        EXPECT_EQ(panelScreenChoiceFromRawValue(QString::fromUtf8(row.raw)), row.choice) << row.raw;
+    }
+    EXPECT_EQ(PanelScreenChoice::named(QStringLiteral("  ")), PanelScreenChoice::primary());
+    for (const char* raw : {"", "Primary", "pointer ", "named:", "named: ", "screen:HDMI-1"})
+        EXPECT_EQ(panelScreenChoiceFromRawValue(QString::fromUtf8(raw)), PanelScreenChoice::primary()) << raw;
 }
 
 TEST(Enumerations, AccentColoursAreOpaqueSrgbFromTheTable)

@@ -106,19 +106,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotchFrames,
             false, {-585, 760, 168, 34}, {-717, 752, 432, 42}, {-706, 414, 410, 380}}),
     [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
-TEST(PreferredScreen, PrefersTheNotchedScreenThenTheMainOneThenTheFirst)
+TEST(PreferredScreen, TheChosenScreenWhileConnectedThenTheNotchedOneThenThePrimaryThenTheFirst)
 {
     const ScreenInfo external = plainScreen(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1055), QStringLiteral("ext"));
     const ScreenInfo side
         = plainScreen(QRectF(1920, 0, 1280, 1024), QRectF(1920, 0, 1280, 1024), QStringLiteral("side"));
     const ScreenInfo builtIn = notchedScreen(656, 856);
-
-    EXPECT_EQ(NotchGeometryCalculator::preferredScreen({external, side, builtIn}, 1), builtIn)
-        << "the notched display wins even when it is last and another one is main";
-    EXPECT_EQ(NotchGeometryCalculator::preferredScreen({external, side}, 1), side) << "lid closed: the main screen";
-    EXPECT_EQ(NotchGeometryCalculator::preferredScreen({external, side}, std::nullopt), external);
-    EXPECT_EQ(NotchGeometryCalculator::preferredScreen({external, side}, 7), external) << "a stale main index";
-    EXPECT_EQ(NotchGeometryCalculator::preferredScreen({}, std::nullopt), std::nullopt);
+    const PanelScreenChoice primary = PanelScreenChoice::primary();
+    const PanelScreenChoice pointer = PanelScreenChoice::pointer();
+    const QPointF onSide(2000.5, 500.5);
+    const QPointF offEveryScreen(-40.5, 500.5);
+    const struct
+    {
+        const char* name;
+        QList<ScreenInfo> screens;
+        std::optional<qsizetype> primaryIndex;
+        PanelScreenChoice choice;
+        QPointF pointer;
+        std::optional<ScreenInfo> expected;
+    } cases[] = {
+        {"theNotchedDisplayWinsOverThePrimaryEvenWhenLast", {external, side, builtIn}, 1, primary, onSide, builtIn},
+        {"lidClosedThePrimary", {external, side}, 1, primary, onSide, side},
+        {"noPrimaryTheFirst", {external, side}, std::nullopt, primary, onSide, external},
+        {"aStalePrimaryIndexTheFirst", {external, side}, 7, primary, onSide, external},
+        {"noScreenNone", {}, std::nullopt, primary, onSide, std::nullopt},
+        {"theNamedScreen", {external, side}, 0, PanelScreenChoice::named(QStringLiteral("side")), {}, side},
+        {"aNamedScreenWinsOverTheNotch", {builtIn, side}, 0, PanelScreenChoice::named(QStringLiteral("side")), {},
+            side},
+        {"aNamedScreenNotConnectedThePrimary", {external, side}, 1, PanelScreenChoice::named(QStringLiteral("old")), {},
+            side},
+        {"thePointersScreen", {external, side}, 0, pointer, onSide, side},
+        // Where two screens meet, the pointer's pixel centre lies on one of them only.
+        {"thePointerOnTheFirstPixelOfTheSecondScreen", {external, side}, 0, pointer, QPointF(1920.5, 0.5), side},
+        {"aPointerOffEveryScreenThePrimary", {external, side}, 1, pointer, offEveryScreen, side},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NotchGeometryCalculator::preferredScreen(c.screens, c.primaryIndex, c.choice, c.pointer), c.expected)
+            << c.name;
+    }
 }
 
 TEST(NotchWindowModel, NotifiesOnlyWhenAFieldChanges)
@@ -146,7 +171,7 @@ class OffsetPrimaryScreens : public ScreenProvider
 {
 public:
     QList<ScreenInfo> screens() const override { return {}; }
-    std::optional<qsizetype> mainScreenIndex() const override { return std::nullopt; }
+    std::optional<qsizetype> primaryScreenIndex() const override { return std::nullopt; }
     QRectF primaryScreenQtGeometry() const override { return QRectF(100, 50, 1000, 800); }
     QPointF pointerLocation() const override { return {}; }
 };

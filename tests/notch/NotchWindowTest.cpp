@@ -77,10 +77,15 @@ class ReplaceableScreens : public QtScreenProvider
 {
 public:
     QList<ScreenInfo> screens() const override { return m_replacement ? *m_replacement : QtScreenProvider::screens(); }
-    void replaceAndAnnounce(QList<ScreenInfo> screens)
+    QPointF pointerLocation() const override { return pointer ? *pointer : QtScreenProvider::pointerLocation(); }
+    std::optional<QPointF> pointer;
+    // Qt tells of one reconfiguration in several signals (the new screen, the new primary, the old screen
+    // gone, a work area redone), each of which the provider passes on.
+    void replaceAndAnnounce(QList<ScreenInfo> screens, int signalCount = 3)
     {
         m_replacement = std::move(screens);
-        Q_EMIT screensChanged();
+        for (int i = 0; i < signalCount; ++i)
+            Q_EMIT screensChanged();
     }
 
 private:
@@ -375,12 +380,14 @@ TEST_F(NotchWindowTest, EscapeCollapsesOnlyWhileExpandedAndTheActiveWindowNeverC
     focusUnchanged();
 }
 
-TEST_F(NotchWindowTest, AScreenChangeReMeasuresAndReLaysOutTheCurrentState)
+TEST_F(NotchWindowTest, AScreenChangeReMeasuresAndReLaysOutTheCurrentStateOnce)
 {
     QLoggingCategory::setFilterRules(QStringLiteral(TIDEWICK_APP_ID ".NotchWindow.debug=true"));
     test::LogCapture log;
     QSignalSpy geometryChanged(m_controller.windowModel(), &NotchWindowModel::geometryChanged);
+    QSignalSpy laidOut(&m_controller, &NotchWindowController::laidOut);
     m_client.setNotchState(NotchState::expanded);
+    laidOut.clear();
 
     ScreenInfo builtIn;
     builtIn.name = QStringLiteral("built-in");
@@ -394,7 +401,10 @@ TEST_F(NotchWindowTest, AScreenChangeReMeasuresAndReLaysOutTheCurrentState)
     external.frame = QRectF(1512, 0, 1920, 1080);
     external.visibleFrame = external.frame;
     m_screens.replaceAndAnnounce({external, builtIn});
+    EXPECT_EQ(laidOut.count(), 0) << "laid out before the change settled";
+    m_scheduler.advanceBy(NotchWindowController::screenSettleSeconds);
 
+    EXPECT_EQ(laidOut.count(), 1);
     EXPECT_EQ(geometryChanged.count(), 1);
     EXPECT_TRUE(m_controller.windowModel()->geometry().hasHardwareNotch);
     EXPECT_EQ(panel()->frame(), (Rect {488, 549, 536, 433})) << "hugging the notch of the built-in display";
@@ -407,12 +417,64 @@ TEST_F(NotchWindowTest, AScreenChangeReMeasuresAndReLaysOutTheCurrentState)
     // The lid closes while the panel is compact.
     m_client.setNotchState(NotchState::compact);
     m_scheduler.advanceBy(1);
+    laidOut.clear();
     m_screens.replaceAndAnnounce({external});
+    m_scheduler.advanceBy(NotchWindowController::screenSettleSeconds);
+    EXPECT_EQ(laidOut.count(), 1);
     EXPECT_EQ(panel()->frame(), (Rect {2223, 999, 498, 75}));
     EXPECT_TRUE(
         log.messages(QtDebugMsg)
             .contains(QStringLiteral("Updated notch geometry: hasNotch=false width=168.000000 height=34.000000")));
     QLoggingCategory::setFilterRules(QString());
+}
+
+TEST_F(NotchWindowTest, ThePanelShowsOnTheChosenScreenWhileItIsConnected)
+{
+    ScreenInfo primary;
+    primary.name = QStringLiteral("left");
+    primary.frame = QRectF(0, 0, 1512, 982);
+    primary.visibleFrame = primary.frame;
+    ScreenInfo second = primary;
+    second.name = QStringLiteral("right");
+    second.frame.moveLeft(1512);
+    second.visibleFrame = second.frame;
+    const double onPrimary = compactFrame.x + compactFrame.width / 2;
+    const double onSecond = onPrimary + 1512;
+    const auto centreX = [this] { return panel()->frame().x + panel()->frame().width / 2; };
+    m_screens.replaceAndAnnounce({primary, second});
+    arriveOneVisitor();
+    m_scheduler.advanceBy(1);
+    QSignalSpy laidOut(&m_controller, &NotchWindowController::laidOut);
+
+    m_controller.setScreenChoice(PanelScreenChoice::named(QStringLiteral("right")));
+    EXPECT_EQ(laidOut.count(), 1);
+    EXPECT_EQ(centreX(), onSecond);
+    m_controller.setScreenChoice(PanelScreenChoice::named(QStringLiteral("right")));
+    EXPECT_EQ(laidOut.count(), 1) << "the same choice again";
+
+    m_screens.replaceAndAnnounce({primary});
+    m_scheduler.advanceBy(NotchWindowController::screenSettleSeconds);
+    EXPECT_EQ(centreX(), onPrimary) << "the chosen screen unplugged";
+    m_screens.replaceAndAnnounce({primary, second});
+    m_scheduler.advanceBy(NotchWindowController::screenSettleSeconds);
+    EXPECT_EQ(centreX(), onSecond) << "and plugged in again";
+
+    // Following the pointer: looked for now and then while the panel shows, never while it is idle.
+    m_screens.pointer = QPointF(200.5, 500.5);
+    m_controller.setScreenChoice(PanelScreenChoice::pointer());
+    EXPECT_EQ(centreX(), onPrimary);
+    m_screens.pointer = QPointF(1600.5, 500.5);
+    laidOut.clear();
+    m_scheduler.advanceBy(NotchWindowController::pointerFollowSeconds);
+    EXPECT_EQ(centreX(), onSecond);
+    m_scheduler.advanceBy(5 * NotchWindowController::pointerFollowSeconds);
+    EXPECT_EQ(laidOut.count(), 1) << "a pointer that stays on the panel's screen moved it again";
+    m_client.setNotchState(NotchState::idle);
+    m_scheduler.advanceBy(1);
+    laidOut.clear();
+    m_screens.pointer = QPointF(200.5, 500.5);
+    m_scheduler.advanceBy(5 * NotchWindowController::pointerFollowSeconds);
+    EXPECT_EQ(laidOut.count(), 0) << "an idle panel followed the pointer";
 }
 
 } // namespace

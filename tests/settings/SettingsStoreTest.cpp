@@ -109,6 +109,7 @@ TEST_F(SettingsStoreTest, EmptyDomainGivesTheDefaultsAndWritesNothing)
     EXPECT_EQ(store->host(), PostHogHost::us);
     EXPECT_TRUE(store->apps().isEmpty());
     EXPECT_EQ(store->plazaTheme(), PlazaTheme::floatingIslands);
+    EXPECT_EQ(store->panelScreen(), PanelScreenChoice::primary());
     EXPECT_EQ(store->pollingIntervalSeconds(), 45);
     EXPECT_EQ(store->inactivityCooldownSeconds(), 30);
     EXPECT_EQ(
@@ -280,6 +281,25 @@ TEST_F(SettingsStoreTest, AssignmentsNotifyOnChangeAndAlwaysWriteThrough)
     EXPECT_EQ(texts, QStringList {QString()});
     EXPECT_EQ(m_domain->string(kHostKey), QStringLiteral("eu.posthog.com"));
     EXPECT_EQ(m_domain->string(kIgnoredKey), QString());
+}
+
+TEST_F(SettingsStoreTest, TheScreenChoiceIsWrittenThroughAndReadByTheNextStart)
+{
+    auto store = makeStore();
+    std::vector<PanelScreenChoice> choices;
+    QObject::connect(store.get(), &SettingsStore::panelScreenChanged,
+        [&](const PanelScreenChoice& choice) { choices.push_back(choice); });
+    // A name from the window system, with what a preference file has to escape.
+    const PanelScreenChoice named = PanelScreenChoice::named(QStringLiteral("DP-1 = left/\\top; \"wide\""));
+    store->setPanelScreen(named);
+    store->setPanelScreen(named);
+    EXPECT_THAT(choices, ElementsAre(named));
+    EXPECT_EQ(m_domain->string(QStringLiteral("tidewick.notch.screen")), rawValue(named));
+    m_domain->sync();
+    EXPECT_EQ(makeStore()->panelScreen(), named) << "read back by the next start";
+
+    makeStore()->setPanelScreen(PanelScreenChoice::pointer());
+    EXPECT_EQ(makeStore()->panelScreen(), PanelScreenChoice::pointer());
 }
 
 TEST_F(SettingsStoreTest, ApiKeyReachesTheKeychainTrimmedAndOnlyWhenChanged)

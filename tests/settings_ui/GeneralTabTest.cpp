@@ -6,7 +6,10 @@
 #include "settings_ui/FormSection.h"
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/IslandsTab.h"
+#include "settings_ui/PanelScreenSection.h"
 #include "settings_ui/WrappingLabel.h"
+
+#include "platform/ScreenProvider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +81,74 @@ TEST_F(GeneralTabTest, TheThemeChoiceIsStoredAndOnlyAChoiceWrites)
     QTest::keyClick(theme, Qt::Key_Up);
     EXPECT_EQ(m_settings.plazaTheme(), PlazaTheme::shopStreet);
     EXPECT_EQ(m_preferences->string(QStringLiteral("tidewick.plaza.theme")), QStringLiteral("street"));
+}
+
+// Screens that come and go as a test says.
+class PluggableScreens : public ScreenProvider
+{
+public:
+    QList<ScreenInfo> screens() const override { return connected; }
+    std::optional<qsizetype> primaryScreenIndex() const override { return 0; }
+    QRectF primaryScreenQtGeometry() const override { return QRectF(0, 0, 1920, 1080); }
+    QPointF pointerLocation() const override { return {}; }
+    void plug(QList<ScreenInfo> screens)
+    {
+        connected = std::move(screens);
+        Q_EMIT screensChanged();
+    }
+    QList<ScreenInfo> connected;
+};
+
+ScreenInfo screenCalled(const char* name, QRectF frame)
+{
+    ScreenInfo screen;
+    screen.name = QString::fromUtf8(name);
+    screen.frame = frame;
+    screen.visibleFrame = frame;
+    return screen;
+}
+
+QStringList itemTexts(const QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+TEST_F(GeneralTabTest, ShowOnOffersEveryScreenAndKeepsAChosenOneThatIsUnplugged)
+{
+    showView();
+    ASSERT_TRUE(m_view->findChild<PanelScreenSection*>()) << "the General tab has no screen choice";
+    const ScreenInfo hdmi = screenCalled("HDMI-1", QRectF(0, 0, 1920, 1080));
+    const ScreenInfo dp = screenCalled("DP-2", QRectF(1920, 0, 2560, 1440));
+    PluggableScreens screens;
+    screens.connected = {hdmi, dp};
+    PanelScreenSection section(&m_settings, &screens);
+    auto* showOn = section.findChild<QComboBox*>(QStringLiteral("panelScreen"));
+    ASSERT_TRUE(showOn);
+    EXPECT_EQ(itemTexts(showOn),
+        (QStringList {QStringLiteral("Primary screen"), QStringLiteral("The screen with the pointer"),
+            QStringLiteral("HDMI-1 (1920 \u00D7 1080)"), QStringLiteral("DP-2 (2560 \u00D7 1440)")}));
+    EXPECT_EQ(showOn->currentIndex(), 0);
+    EXPECT_FALSE(m_preferences->contains(QStringLiteral("tidewick.notch.screen"))) << "showing the choice stored it";
+
+    // Chosen as a person does: down to the last screen.
+    showOn->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(showOn, Qt::Key_Down);
+    EXPECT_EQ(m_settings.panelScreen(), PanelScreenChoice::named(QStringLiteral("DP-2")));
+    EXPECT_EQ(m_preferences->string(QStringLiteral("tidewick.notch.screen")), QStringLiteral("named:DP-2"));
+
+    screens.plug({hdmi});
+    EXPECT_EQ(showOn->currentText(), QStringLiteral("DP-2 (not connected)"));
+    EXPECT_EQ(m_settings.panelScreen(), PanelScreenChoice::named(QStringLiteral("DP-2"))) << "unplugging chose anew";
+    screens.plug({hdmi, dp});
+    EXPECT_EQ(showOn->currentText(), QStringLiteral("DP-2 (2560 \u00D7 1440)"));
+    EXPECT_EQ(showOn->count(), 4);
+
+    m_settings.setPanelScreen(PanelScreenChoice::pointer());
+    EXPECT_EQ(showOn->currentText(), QStringLiteral("The screen with the pointer"));
 }
 
 TEST_F(GeneralTabTest, KeyFieldIsMaskedAndGetKeyOpensTheRegionsPage)
