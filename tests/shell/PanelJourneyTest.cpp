@@ -16,13 +16,16 @@
 #include "platform/OutsideClickMonitor.h"
 #include "platform/QtScreenProvider.h"
 #include "platform/UrlOpener.h"
+#include "settings_ui/PanelScreenSection.h"
 #include "shell/AppDelegate.h"
 #include "views/NotchView.h"
 
 #include "PrivateTrayHost.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -33,6 +36,7 @@
 #include <QSystemTrayIcon>
 #include <QToolTip>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -115,6 +119,11 @@ enum class Action
     expectToolTip, // a tooltip reading `item` shows
     expectSettingsShown, // the settings window is on screen
     expectShadowFades, // over the white window below, the panel's shadow shows and fades out inside its window
+    plugSecondScreen, // a second monitor appears right of the primary one, and its reconfiguration settles
+    moveSettingsToSecondScreen, // the settings window is moved onto the second monitor and has the focus
+    chooseShowOn, // in the settings window, "Show on" is set to the item `item`
+    expectPanelOnScreen, // the panel's window lies on screen `count` (0 the primary, 1 the second)
+    expectLayouts, // the panel was laid out `count` times since the last plug or choice
 };
 
 struct Step
@@ -187,6 +196,22 @@ Step expectToolTip(const char* text)
 {
     return {Action::expectToolTip, Place::bar, 0, NotchState::idle, 0, text};
 }
+Step chooseShowOn(const char* item)
+{
+    return {Action::chooseShowOn, Place::bar, 0, NotchState::idle, 0, item};
+}
+Step expectPanelOnScreen(int index)
+{
+    return {Action::expectPanelOnScreen, Place::bar, 0, NotchState::idle, index};
+}
+Step expectLayouts(int count)
+{
+    return {Action::expectLayouts, Place::bar, 0, NotchState::idle, count};
+}
+
+// The monitor a journey plugs in: as tall as the primary one and right of it, on the test display's
+// screen that is wide enough for both.
+const QString kSecondMonitor = QStringLiteral("right");
 
 // The fixed places on the test display.
 QPoint fixedPoint(Place place)
@@ -208,9 +233,15 @@ QPoint fixedPoint(Place place)
     return {};
 }
 
+void runTool(const QString& program, const QStringList& arguments)
+{
+    ASSERT_EQ(QProcess::execute(program, arguments), 0)
+        << program.toStdString() << " " << arguments.join(u' ').toStdString();
+}
+
 void xdotool(const QStringList& arguments)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(u' ').toStdString();
+    runTool(QStringLiteral("xdotool"), arguments);
 }
 
 // One round trip on the program's own X connection: whatever the server sent before its answer (crossing
@@ -264,20 +295,28 @@ protected:
             [this](PostHogClient& client, SettingsStore& settings, NotchWindowModel& model) {
                 return new NotchView(&client, &settings, &model, &m_clock, &m_scheduler, &m_urlOpener);
             });
-        m_delegate->setSettingsContentFactory([](SettingsStore&, PostHogClient&) {
+        m_delegate->setSettingsContentFactory([](SettingsStore& settings, PostHogClient&) {
             auto* content = new QWidget;
             content->setFixedSize(480, 390);
+            auto* layout = new QVBoxLayout(content);
+            layout->addWidget(new PanelScreenSection(&settings, nullptr, content));
+            layout->addStretch(1);
             return content;
         });
         // Rest the pointer where no journey looks before the panel exists.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("700")});
         m_delegate->applicationDidFinishLaunching();
+        QObject::connect(m_delegate->notchWindowController(), &NotchWindowController::laidOut, [this] { ++m_layouts; });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel()));
     }
 
     void TearDown() override
     {
         m_delegate.reset();
+        if (m_pluggedSecondScreen) {
+            runTool(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), kSecondMonitor});
+            EXPECT_TRUE(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 1; }, kIoTimeoutMs));
+        }
         if (m_trayHost.state() != QProcess::NotRunning) {
             m_trayHost.kill();
             m_trayHost.waitForFinished(kIoTimeoutMs);
@@ -452,6 +491,57 @@ protected:
             }
             return;
         }
+        case Action::plugSecondScreen: {
+            ASSERT_EQ(QGuiApplication::screens().size(), 1);
+            m_layouts = 0;
+            m_pluggedSecondScreen = true;
+            runTool(QStringLiteral("xrandr"),
+                {QStringLiteral("--setmonitor"), kSecondMonitor, QStringLiteral("1512/400x982/260+1512+0"),
+                    QStringLiteral("none")});
+            ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, kIoTimeoutMs));
+            advance(NotchWindowController::screenSettleSeconds + 0.1);
+            return;
+        }
+        case Action::moveSettingsToSecondScreen: {
+            QWidget* window = m_delegate->settingsWindow();
+            ASSERT_TRUE(window);
+            const QString id = QString::number(window->winId());
+            xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), id, QStringLiteral("1812"),
+                QStringLiteral("200")});
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+            const QScreen* second = QGuiApplication::screens().at(1);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return window->screen() == second && QGuiApplication::focusWindow() == window->windowHandle(); },
+                kIoTimeoutMs))
+                << "the settings window is on " << window->screen()->name().toStdString();
+            letWindowSystemAnswer();
+            return;
+        }
+        case Action::chooseShowOn: {
+            auto* showOn = m_delegate->settingsWindow()->findChild<QComboBox*>(QStringLiteral("panelScreen"));
+            ASSERT_TRUE(showOn);
+            const int index = showOn->findText(QString::fromUtf8(step.item));
+            ASSERT_GE(index, 0) << "no item " << step.item;
+            clickAt(showOn->mapToGlobal(showOn->rect().center()));
+            QAbstractItemView* list = showOn->view();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, kIoTimeoutMs));
+            m_layouts = 0;
+            clickAt(list->viewport()->mapToGlobal(list->visualRect(showOn->model()->index(index, 0)).center()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, kIoTimeoutMs));
+            return;
+        }
+        case Action::expectPanelOnScreen: {
+            const QPoint centre = panel()->geometry().center();
+            const QList<QScreen*> screens = QGuiApplication::screens();
+            ASSERT_LT(step.count, screens.size());
+            EXPECT_TRUE(screens.at(step.count)->geometry().contains(centre))
+                << "the panel's centre " << centre.x() << ", " << centre.y() << " is not on "
+                << screens.at(step.count)->name().toStdString();
+            return;
+        }
+        case Action::expectLayouts:
+            EXPECT_EQ(m_layouts, step.count);
+            return;
         case Action::expectChecked:
             EXPECT_EQ(m_delegate->previewMenuItem()->isChecked(), step.count == 1);
             return;
@@ -482,6 +572,8 @@ protected:
     std::unique_ptr<test::PrivateTrayHost> m_notifierHost;
     std::unique_ptr<AppDelegate> m_delegate;
     int m_arrivals = 0;
+    int m_layouts = 0;
+    bool m_pluggedSecondScreen = false;
 };
 
 TEST_P(PanelJourneyTest, EndsWhereAPersonExpects)
@@ -527,6 +619,12 @@ const Journey kJourneys[] = {
         {arrive(), click(Place::bar), click(Place::hideButton), choose("Hide for 30 minutes"), expect(NotchState::idle),
             advance(60), arrive(), advance(1), expect(NotchState::idle), click(Place::bar), expectBelowPressed(1),
             advance(1660), arrive(), expect(NotchState::idle), advance(80), expect(NotchState::compact)}},
+    // The focused window's screen is no reason to move: the panel stays on the primary screen until the
+    // person chooses another, and then moves there once.
+    {"ThePanelStaysOnThePrimaryScreenUntilAnotherIsChosen", Tray::none, false,
+        {simply(Action::plugSecondScreen), expectLayouts(1), openSettings(), simply(Action::moveSettingsToSecondScreen),
+            arrive(), advance(0.5), expectPanelOnScreen(0), chooseShowOn("right (1512 \u00D7 982)"), advance(0.5),
+            expectPanelOnScreen(1), expectLayouts(1)}},
     {"TheRightClickMenuOpensSettings", Tray::none, false,
         {arrive(), rightClick(Place::bar), choose("Settings\u2026"), simply(Action::expectSettingsShown),
             expect(NotchState::compact)}},
