@@ -37,10 +37,10 @@ EventsFetcher::EventsFetcher(
     , m_ledger(ledger)
 { }
 
-void EventsFetcher::fetchRecentEvents(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
+void EventsFetcher::fetchRecentEvents(const TaskHandle& task, const PostHogInstance& instance, const MonitoredApp& app,
     const QString& apiKey, const QSet<QString>& ignoredEvents, Done done)
 {
-    fetchIsland(task, host, app, apiKey, ignoredEvents, [done = std::move(done)](IslandResult result) {
+    fetchIsland(task, instance, app, apiKey, ignoredEvents, [done = std::move(done)](IslandResult result) {
         if (result.ok())
             done(EventsResult::success(std::move(result.value().events)));
         else
@@ -49,9 +49,9 @@ void EventsFetcher::fetchRecentEvents(const TaskHandle& task, PostHogHost host, 
 }
 
 QNetworkReply* EventsFetcher::sendQuery(
-    PostHogHost host, const QString& projectId, const QByteArray& authorization, const QByteArray& body)
+    const PostHogInstance& instance, const QString& projectId, const QByteArray& authorization, const QByteArray& body)
 {
-    const std::optional<QUrl> url = liveEventsURL(host, projectId);
+    const std::optional<QUrl> url = liveEventsURL(instance, projectId);
     if (!url)
         return nullptr;
     QNetworkRequest request(*url);
@@ -60,7 +60,7 @@ QNetworkReply* EventsFetcher::sendQuery(
     return m_session->send(request, "POST", body);
 }
 
-void EventsFetcher::fetchIsland(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
+void EventsFetcher::fetchIsland(const TaskHandle& task, const PostHogInstance& instance, const MonitoredApp& app,
     const QString& apiKey, const QSet<QString>& ignoredEvents, std::function<void(IslandResult)> done)
 {
     const QString projectId = app.projectId.trimmed();
@@ -69,7 +69,7 @@ void EventsFetcher::fetchIsland(const TaskHandle& task, PostHogHost host, const 
         done(IslandResult::failure(FetchError::client(PostHogClientError::missingConfiguration())));
         return;
     }
-    if (!liveEventsURL(host, projectId)) {
+    if (!liveEventsURL(instance, projectId)) {
         done(IslandResult::failure(FetchError::client(PostHogClientError::invalidURL())));
         return;
     }
@@ -78,10 +78,10 @@ void EventsFetcher::fetchIsland(const TaskHandle& task, PostHogHost host, const 
         done(IslandResult::failure(FetchError::client(PostHogClientError::malformedKey())));
         return;
     }
-    QNetworkReply* reply = sendQuery(host, projectId, *authorization, encodeLiveEventsBody(app));
+    QNetworkReply* reply = sendQuery(instance, projectId, *authorization, encodeLiveEventsBody(app));
 
     awaitReply(this, task, reply,
-        [this, task, host, app, authorization = *authorization, projectId, ignoredEvents, done = std::move(done)](
+        [this, task, instance, app, authorization = *authorization, projectId, ignoredEvents, done = std::move(done)](
             const ReceivedReply& received) {
             if (received.failure) {
                 done(IslandResult::failure(FetchError::client(*received.failure)));
@@ -122,7 +122,7 @@ void EventsFetcher::fetchIsland(const TaskHandle& task, PostHogHost host, const 
             // A full answer may leave visitors out: only the service can say how many there are.
             const TaskHandle count = TaskHandle::create();
             task.adopt(count);
-            countVisitors(count, host, app, authorization,
+            countVisitors(count, instance, app, authorization,
                 [answer = std::move(answer), done = std::move(done)](std::optional<int> serviceCount) mutable {
                     answer.ledger.serviceCount = serviceCount;
                     done(IslandResult::success(std::move(answer)));
@@ -130,10 +130,10 @@ void EventsFetcher::fetchIsland(const TaskHandle& task, PostHogHost host, const 
         });
 }
 
-void EventsFetcher::countVisitors(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
+void EventsFetcher::countVisitors(const TaskHandle& task, const PostHogInstance& instance, const MonitoredApp& app,
     const QByteArray& authorization, std::function<void(std::optional<int>)> done)
 {
-    QNetworkReply* reply = sendQuery(host, app.projectId.trimmed(), authorization, encodeVisitorCountBody(app));
+    QNetworkReply* reply = sendQuery(instance, app.projectId.trimmed(), authorization, encodeVisitorCountBody(app));
     if (!reply) {
         done(std::nullopt);
         return;
@@ -154,13 +154,18 @@ void EventsFetcher::countVisitors(const TaskHandle& task, PostHogHost host, cons
 void EventsFetcher::fetchAllEnabledApps(const TaskHandle& task, Done done)
 {
     const QList<MonitoredApp> apps = m_settings->enabledApps();
-    const PostHogHost host = m_settings->host();
+    const Result<PostHogInstance, QString> chosen = m_settings->instance();
     const QString apiKey = m_settings->apiKey();
     const QSet<QString> ignored = m_settings->ignoredEventNames();
     if (apps.isEmpty() || apiKey.trimmed().isEmpty()) {
         done(EventsResult::failure(FetchError::client(PostHogClientError::missingConfiguration())));
         return;
     }
+    if (!chosen) {
+        done(EventsResult::failure(FetchError::client(PostHogClientError::unusableAddress(chosen.error()))));
+        return;
+    }
+    const PostHogInstance& instance = chosen.value();
 
     QSet<QString> ids;
     for (const MonitoredApp& app : apps)
@@ -184,7 +189,7 @@ void EventsFetcher::fetchAllEnabledApps(const TaskHandle& task, Done done)
     for (const MonitoredApp& app : apps) {
         const TaskHandle child = TaskHandle::create();
         task.adopt(child);
-        fetchIsland(child, host, app, apiKey, ignored, [this, gathering, app](IslandResult result) {
+        fetchIsland(child, instance, app, apiKey, ignored, [this, gathering, app](IslandResult result) {
             // Kept in the order the islands answer; that order breaks timestamp ties below.
             gathering->outcomes.push_back(Outcome {app, m_clock->now(), std::move(result)});
             if (--gathering->remaining > 0)

@@ -8,7 +8,7 @@
 #include "client/IslandLedger.h"
 #include "core/MonitoredApp.h"
 #include "core/PostHogEvent.h"
-#include "core/PostHogHost.h"
+#include "core/PostHogInstance.h"
 #include "core/Result.h"
 #include "platform/TaskHandle.h"
 
@@ -40,8 +40,8 @@ public:
 
     /// Queries one island's non-bot events of the last five minutes under `task`; `apiKey` as stored
     /// (it is trimmed here). `done` may run before this returns when nothing needs to be sent.
-    void fetchRecentEvents(const TaskHandle& task, PostHogHost host, const MonitoredApp& app, const QString& apiKey,
-        const QSet<QString>& ignoredEvents, Done done);
+    void fetchRecentEvents(const TaskHandle& task, const PostHogInstance& instance, const MonitoredApp& app,
+        const QString& apiKey, const QSet<QString>& ignoredEvents, Done done);
 
     /// Queries all enabled islands in parallel under `task` and merges their events newest first, or
     /// reports the first failure when no island returned any event.
@@ -55,13 +55,13 @@ private:
     };
     using IslandResult = Result<IslandAnswer, FetchError>;
 
-    void fetchIsland(const TaskHandle& task, PostHogHost host, const MonitoredApp& app, const QString& key,
-        const QSet<QString>& ignoredEvents, std::function<void(IslandResult)> done);
-    void countVisitors(const TaskHandle& task, PostHogHost host, const MonitoredApp& app,
+    void fetchIsland(const TaskHandle& task, const PostHogInstance& instance, const MonitoredApp& app,
+        const QString& key, const QSet<QString>& ignoredEvents, std::function<void(IslandResult)> done);
+    void countVisitors(const TaskHandle& task, const PostHogInstance& instance, const MonitoredApp& app,
         const QByteArray& authorization, std::function<void(std::optional<int>)> done);
     /// Posts `body` to the project's query endpoint; null when the id makes no valid URL.
-    QNetworkReply* sendQuery(
-        PostHogHost host, const QString& projectId, const QByteArray& authorization, const QByteArray& body);
+    QNetworkReply* sendQuery(const PostHogInstance& instance, const QString& projectId, const QByteArray& authorization,
+        const QByteArray& body);
 
     SettingsStore* m_settings;
     HttpSession* m_session;

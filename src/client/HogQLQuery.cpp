@@ -1,6 +1,7 @@
 #include "client/HogQLQuery.h"
 
 #include <QStringList>
+#include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
@@ -13,14 +14,6 @@ namespace {
 std::string toUtf8(const QString& text)
 {
     return text.toStdString();
-}
-
-std::optional<QUrl> strictURL(const QString& text)
-{
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
 }
 
 } // namespace
@@ -110,19 +103,17 @@ QByteArray encodeVisitorCountBody(const MonitoredApp& app)
         QStringLiteral("TidewickLiveVisitors-"));
 }
 
-std::optional<QUrl> liveEventsURL(PostHogHost host, const QString& trimmedProjectId)
+std::optional<QUrl> liveEventsURL(const PostHogInstance& instance, const QString& trimmedProjectId)
 {
-    // "." and ".." would survive percent-encoding as path navigation, and an empty id leaves no segment.
-    if (trimmedProjectId.isEmpty() || trimmedProjectId == QLatin1String(".") || trimmedProjectId == QLatin1String(".."))
-        return std::nullopt;
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(trimmedProjectId));
-    return strictURL(QStringLiteral("https://") + rawValue(host) + QStringLiteral("/api/projects/") + segment
-        + QStringLiteral("/query/"));
+    return instance.url(
+        {QStringLiteral("api"), QStringLiteral("projects"), trimmedProjectId, QStringLiteral("query")}, true);
 }
 
-std::optional<QUrl> projectsURL(PostHogHost host)
+std::optional<QUrl> projectsURL(const PostHogInstance& instance)
 {
-    return strictURL(QStringLiteral("https://") + rawValue(host) + QStringLiteral("/api/projects/?limit=50"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("limit"), QStringLiteral("50"));
+    return instance.url({QStringLiteral("api"), QStringLiteral("projects")}, true, query);
 }
 
 std::optional<QByteArray> bearerAuthorization(const QString& trimmedKey)

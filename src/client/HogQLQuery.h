@@ -5,7 +5,7 @@
 // segment, so no setting can change the query or the path it is sent to.
 
 #include "core/MonitoredApp.h"
-#include "core/PostHogHost.h"
+#include "core/PostHogInstance.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,12 +33,12 @@ QByteArray encodeLiveEventsBody(const MonitoredApp& app);
 /// The same body for the visitor count of `app`, named "TidewickLiveVisitors-" and the island id.
 QByteArray encodeVisitorCountBody(const MonitoredApp& app);
 
-/// "https://<host>/api/projects/<id>/query/" with the id as one percent-encoded segment; no value when
+/// "<instance>/api/projects/<id>/query/" with the id as one percent-encoded segment; no value when
 /// the id cannot be one segment (empty, "." or "..").
-std::optional<QUrl> liveEventsURL(PostHogHost host, const QString& trimmedProjectId);
+std::optional<QUrl> liveEventsURL(const PostHogInstance& instance, const QString& trimmedProjectId);
 
-/// "https://<host>/api/projects/?limit=50", the first page of the account's projects.
-std::optional<QUrl> projectsURL(PostHogHost host);
+/// "<instance>/api/projects/?limit=50", the first page of the account's projects.
+std::optional<QUrl> projectsURL(const PostHogInstance& instance);
 
 /// The Authorization header's value for a trimmed key, "Bearer <key>", or no value when the key holds
 /// anything but visible ASCII: a line break inside a header value starts a header of its own, and a key

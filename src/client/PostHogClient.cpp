@@ -79,15 +79,16 @@ TaskHandle PostHogClient::fetchAllEnabledApps(std::function<void(EventsResult)> 
     return task;
 }
 
-TaskHandle PostHogClient::fetchRecentEvents(PostHogHost host, const MonitoredApp& app, const QString& apiKey,
-    const QSet<QString>& ignoredEvents, std::function<void(EventsResult)> done)
+TaskHandle PostHogClient::fetchRecentEvents(const PostHogInstance& instance, const MonitoredApp& app,
+    const QString& apiKey, const QSet<QString>& ignoredEvents, std::function<void(EventsResult)> done)
 {
     const TaskHandle task = TaskHandle::create();
-    m_fetcher.fetchRecentEvents(task, host, app, apiKey, ignoredEvents, [task, done = std::move(done)](EventsResult r) {
-        task.finish();
-        if (done)
-            done(std::move(r));
-    });
+    m_fetcher.fetchRecentEvents(
+        task, instance, app, apiKey, ignoredEvents, [task, done = std::move(done)](EventsResult r) {
+            task.finish();
+            if (done)
+                done(std::move(r));
+        });
     return task;
 }
 

@@ -96,7 +96,7 @@ public:
     /// first failure when no island returned any event.
     TaskHandle fetchAllEnabledApps(std::function<void(EventsResult)> done);
     /// Queries one island's non-bot events of the last five minutes; `apiKey` as stored (it is trimmed here).
-    TaskHandle fetchRecentEvents(PostHogHost host, const MonitoredApp& app, const QString& apiKey,
+    TaskHandle fetchRecentEvents(const PostHogInstance& instance, const MonitoredApp& app, const QString& apiKey,
         const QSet<QString>& ignoredEvents, std::function<void(EventsResult)> done);
     /// Subscribes to the sleep and wake notifications once; stopPolling() ends the subscription.
     void startSleepObserversIfNeeded() { m_loop.startSleepObserversIfNeeded(); }

@@ -43,6 +43,13 @@ PostHogClientError PostHogClientError::invalidURL()
     return PostHogClientError(Kind::invalidURL);
 }
 
+PostHogClientError PostHogClientError::unusableAddress(QString reason)
+{
+    PostHogClientError error(Kind::invalidURL);
+    error.m_message = std::move(reason);
+    return error;
+}
+
 PostHogClientError PostHogClientError::timedOut()
 {
     return PostHogClientError(Kind::timedOut);
@@ -70,7 +77,8 @@ QString PostHogClientError::description() const
     case Kind::missingConfiguration:
         return QStringLiteral("Project ID and Personal API Key are required.");
     case Kind::invalidURL:
-        return QStringLiteral("Could not construct a valid PostHog query URL.");
+        return m_message.isEmpty() ? QStringLiteral("Could not construct a valid PostHog query URL.")
+                                   : QStringLiteral("Self-hosted address: ") + m_message;
     case Kind::timedOut:
         return QStringLiteral("The request timed out.");
     case Kind::answerTooLarge:

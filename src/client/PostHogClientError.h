@@ -36,6 +36,9 @@ public:
     static PostHogClientError missingConfiguration();
     /// No valid request URL could be built.
     static PostHogClientError invalidURL();
+    /// The self-hosted address chosen cannot be used (an `invalidURL` whose message, `reason`, says why), so
+    /// nothing was sent: not to it, and not to a cloud region in its place.
+    static PostHogClientError unusableAddress(QString reason);
     /// The request did not end within its deadline.
     static PostHogClientError timedOut();
     /// The answer was longer than any answer of the service, so it was not read.
@@ -49,7 +52,7 @@ public:
     int retryAfterSeconds() const { return m_retryAfterSeconds; }
     /// The HTTP status of an `httpError`; 0 for every other kind.
     int statusCode() const { return m_statusCode; }
-    /// The message of an `httpError` or a `decodingError`; empty for every other kind.
+    /// The message of an `httpError`, a `decodingError` or an unusable address; empty for every other kind.
     const QString& message() const { return m_message; }
 
     /// The QNetworkReply error of a `transportFailure`; 0 for every other error.

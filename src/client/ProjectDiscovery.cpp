@@ -58,7 +58,12 @@ TaskHandle ProjectDiscovery::discoverProjects(std::function<void(ProjectsResult)
         deliver(ProjectsResult::failure(PostHogClientError::missingConfiguration()));
         return task;
     }
-    const std::optional<QUrl> url = projectsURL(m_settings->host());
+    const Result<PostHogInstance, QString> instance = m_settings->instance();
+    if (!instance) {
+        deliver(ProjectsResult::failure(PostHogClientError::unusableAddress(instance.error())));
+        return task;
+    }
+    const std::optional<QUrl> url = projectsURL(instance.value());
     if (!url) {
         deliver(ProjectsResult::failure(PostHogClientError::invalidURL()));
         return task;

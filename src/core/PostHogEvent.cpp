@@ -94,15 +94,6 @@ QString leadingCharacters(const QString& text, int count)
     return text.left(end);
 }
 
-// One path segment, so that "/", "?" or "#" in outside data cannot reach another page of the service.
-// Dot segments would still be resolved by the browser in any spelling, so they give no segment at all.
-std::optional<QString> pathSegment(const QString& value)
-{
-    if (value == QLatin1String(".") || value == QLatin1String(".."))
-        return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 } // namespace
 
 QString PostHogEvent::displayName() const
@@ -157,31 +148,16 @@ QString PostHogEvent::metadataSummary() const
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-std::optional<QUrl> PostHogEvent::replayURL(PostHogHost host, const QString& fallbackProjectId) const
+std::optional<QUrl> PostHogEvent::replayURL(const PostHogInstance& instance, const QString& fallbackProjectId) const
 {
     QString project = projectId.trimmed();
     if (project.isEmpty())
         project = fallbackProjectId.trimmed();
     if (project.isEmpty())
         return std::nullopt;
-    const std::optional<QString> projectSegment = pathSegment(project);
-    if (!projectSegment)
-        return std::nullopt;
-
-    QString text = QStringLiteral("https://") + rawValue(host) + QStringLiteral("/project/") + *projectSegment;
-    if (!isSimulated && hasText(personId)) {
-        const std::optional<QString> personSegment = pathSegment(*personId);
-        if (!personSegment)
-            return std::nullopt;
-        text += QStringLiteral("/persons/") + *personSegment;
-    } else {
-        text += QStringLiteral("/activity/explore");
-    }
-
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    if (!isSimulated && hasText(personId))
+        return instance.url({QStringLiteral("project"), project, QStringLiteral("persons"), *personId});
+    return instance.url({QStringLiteral("project"), project, QStringLiteral("activity"), QStringLiteral("explore")});
 }
 
 QString PostHogEvent::flagEmoji(const QString& countryCode)

@@ -2,7 +2,7 @@
 
 // One live event as fetched from the service, and the texts and link every view presents it with.
 
-#include "core/PostHogHost.h"
+#include "core/PostHogInstance.h"
 #include "core/TimePoint.h"
 
 #include <QMetaType>
@@ -45,8 +45,9 @@ struct PostHogEvent
     /// Where the visitor is and what they use, e.g. "🇺🇸 US · Mac OS X".
     QString metadataSummary() const;
 
-    /// The web page of the visitor (or of the project's activity) in the service, or nothing without a project.
-    std::optional<QUrl> replayURL(PostHogHost host, const QString& fallbackProjectId) const;
+    /// The web page of the visitor (or of the project's activity) on `instance`, or nothing without a project.
+    /// The ids are each one path segment, so "/", "?" or "#" in outside data cannot reach another page.
+    std::optional<QUrl> replayURL(const PostHogInstance& instance, const QString& fallbackProjectId) const;
 
     /// The flag of a two-letter country code, or the globe for anything else.
     static QString flagEmoji(const QString& countryCode);

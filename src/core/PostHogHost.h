@@ -1,7 +1,7 @@
 #pragma once
 
-// The service's cloud region. Its raw value is the API host name, which is what the settings persist and
-// what every request and web link uses as its host.
+// The service's cloud region. Its raw value is the API host name, which is what the settings persist;
+// requests and web links reach it through PostHogInstance::cloud.
 
 #include <QList>
 #include <QMetaType>

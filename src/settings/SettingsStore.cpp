@@ -19,6 +19,8 @@ namespace tidewick {
 namespace {
 
 const QString kHostKey = QStringLiteral("tidewick.posthog.host");
+// A key of its own, so that the region key keeps one of its two host names for anything that reads it.
+const QString kSelfHostedKey = QStringLiteral("tidewick.posthog.selfHostedAddress");
 const QString kAppsKey = QStringLiteral("tidewick.posthog.apps.v1");
 const QString kAppsBackupKey = QStringLiteral("tidewick.posthog.apps.v1.unreadable");
 const QString kThemeKey = QStringLiteral("tidewick.plaza.theme");
@@ -92,7 +94,17 @@ SettingsStore::~SettingsStore()
 
 void SettingsStore::load()
 {
-    m_host = m_defaults->string(kHostKey) == rawValue(PostHogHost::eu) ? PostHogHost::eu : PostHogHost::us;
+    const std::optional<QString> storedHost = m_defaults->string(kHostKey);
+    m_host = storedHost == rawValue(PostHogHost::eu) ? PostHogHost::eu : PostHogHost::us;
+    if (m_defaults->contains(kSelfHostedKey)) {
+        // A value that is not text reads as an empty address: self-hosted stays chosen, and says what it needs.
+        m_selfHostedAddress = m_defaults->string(kSelfHostedKey).value_or(QString());
+    } else if (storedHost && !storedHost->isEmpty() && !postHogHostFromRawValue(*storedHost)) {
+        // Read as US, as always: a bare host name says neither scheme nor port, and the key must not start
+        // going somewhere it never went.
+        m_logger.info(QStringLiteral("The stored region is not a cloud region; using US Cloud. Choose "
+                                     "Self-hosted in Settings to use your own PostHog."));
+    }
 
     if (m_defaults->contains(kAppsKey)) {
         QString reason;
@@ -158,11 +170,34 @@ void SettingsStore::readApiKey()
 
 void SettingsStore::setHost(PostHogHost host)
 {
-    if (host != m_host) {
-        m_host = host;
-        Q_EMIT hostChanged(m_host);
-    }
+    const bool leavesSelfHosted = m_selfHostedAddress.has_value();
+    const bool changed = host != m_host;
+    m_host = host;
+    m_selfHostedAddress.reset();
     m_defaults->setString(kHostKey, rawValue(m_host));
+    m_defaults->remove(kSelfHostedKey);
+    if (changed)
+        Q_EMIT hostChanged(m_host);
+    if (changed || leavesSelfHosted)
+        Q_EMIT instanceChanged();
+}
+
+void SettingsStore::setSelfHostedAddress(const QString& address)
+{
+    const Result<PostHogInstance, QString> instance = PostHogInstance::selfHosted(address);
+    const QString stored = instance ? instance.value().address() : address.trimmed();
+    const bool changed = m_selfHostedAddress != stored;
+    m_selfHostedAddress = stored;
+    m_defaults->setString(kSelfHostedKey, stored);
+    if (changed)
+        Q_EMIT instanceChanged();
+}
+
+Result<PostHogInstance, QString> SettingsStore::instance() const
+{
+    if (m_selfHostedAddress)
+        return PostHogInstance::selfHosted(*m_selfHostedAddress);
+    return Result<PostHogInstance, QString>::success(PostHogInstance::cloud(m_host));
 }
 
 void SettingsStore::setPlazaTheme(PlazaTheme theme)

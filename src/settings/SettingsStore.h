@@ -9,6 +9,8 @@
 #include "core/PanelScreenChoice.h"
 #include "core/PlazaTheme.h"
 #include "core/PostHogHost.h"
+#include "core/PostHogInstance.h"
+#include "core/Result.h"
 #include "platform/Logger.h"
 #include "platform/TaskHandle.h"
 #include "settings/KeychainHelper.h"
@@ -81,10 +83,24 @@ public:
         std::shared_ptr<LoginItem> loginItem, Scheduler* scheduler = nullptr, QObject* parent = nullptr);
     ~SettingsStore() override;
 
-    /// The service region whose host every request and link uses.
+    /// The cloud region, as the region key stores it. It names the instance only while no self-hosted one is
+    /// chosen; programs that know nothing of self-hosting read this key alone and keep finding a region in it.
     PostHogHost host() const { return m_host; }
-    /// Stores the region; notifies only when it changed.
+    /// Chooses the cloud region, leaving any self-hosted instance (its address is forgotten); stores it;
+    /// notifies only when it changed.
     void setHost(PostHogHost host);
+
+    /// The self-hosted address while one is chosen: in its normal form once valid, else as typed. Nothing
+    /// while a cloud region is chosen.
+    const std::optional<QString>& selfHostedAddress() const { return m_selfHostedAddress; }
+    /// Chooses a self-hosted instance at `address` and stores it under a key of its own, the region key left
+    /// as it was. A valid address is stored in its normal form; a bad one is kept as typed, so nothing typed
+    /// is lost, but it is never used: instance() says what is wrong and no request goes anywhere.
+    void setSelfHostedAddress(const QString& address);
+
+    /// Where every request and web link goes: the chosen self-hosted instance, else the cloud region; or,
+    /// for a self-hosted address that cannot be used, why not.
+    Result<PostHogInstance, QString> instance() const;
 
     /// The islands in the user's order.
     const QList<MonitoredApp>& apps() const { return m_apps; }
@@ -173,6 +189,8 @@ public:
 
 Q_SIGNALS:
     void hostChanged(tidewick::PostHogHost host);
+    /// instance() or selfHostedAddress() changed: another region, another address, or the same one retyped.
+    void instanceChanged();
     void appsChanged(const QList<tidewick::MonitoredApp>& apps);
     /// Declared so views bind the theme like every other property; the program itself never changes it.
     void plazaThemeChanged(tidewick::PlazaTheme theme);
@@ -205,6 +223,7 @@ private:
     std::function<QUuid()> m_uuidGenerator;
 
     PostHogHost m_host = PostHogHost::us;
+    std::optional<QString> m_selfHostedAddress;
     QList<MonitoredApp> m_apps;
     PlazaTheme m_plazaTheme = PlazaTheme::floatingIslands;
     PanelScreenChoice m_panelScreen;

@@ -6,6 +6,7 @@
 #include "settings_ui/FormSection.h"
 #include "settings_ui/Look.h"
 #include "settings_ui/PanelScreenSection.h"
+#include "settings_ui/RegionPicker.h"
 #include "settings_ui/SettingsLabels.h"
 #include "settings_ui/WrappingLabel.h"
 
@@ -14,7 +15,6 @@
 #include "platform/UrlOpener.h"
 #include "settings/SettingsStore.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -129,7 +128,7 @@ FormSection* GeneralTab::buildAccountSection(QWidget* parent)
     account->setObjectName(QStringLiteral("accountSection"));
     QFormLayout* form = account->form();
     form->addRow(buildStatusRow(account));
-    form->addRow(QStringLiteral("Region"), buildHostRow(account));
+    form->addRow(QStringLiteral("Region"), new RegionPicker(m_settings, account));
     form->addRow(QStringLiteral("Personal API Key"), buildKeyRow(account));
     form->addRow(buildKeyStatusRow(account));
     form->addRow(buildConnectRow(account));
@@ -154,24 +153,6 @@ QWidget* GeneralTab::buildStatusRow(QWidget* parent)
     layout->addWidget(m_statusDot);
     layout->addWidget(m_statusText, 1);
     layout->addWidget(m_islandCount);
-    return row;
-}
-
-QWidget* GeneralTab::buildHostRow(QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_hostGroup = new QButtonGroup(this);
-    m_usButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::us), row);
-    m_usButton->setObjectName(QStringLiteral("hostUs"));
-    m_euButton = new QRadioButton(SettingsLabels::hostLabel(PostHogHost::eu), row);
-    m_euButton->setObjectName(QStringLiteral("hostEu"));
-    m_hostGroup->addButton(m_usButton, static_cast<int>(PostHogHost::us));
-    m_hostGroup->addButton(m_euButton, static_cast<int>(PostHogHost::eu));
-    layout->addWidget(m_usButton);
-    layout->addWidget(m_euButton);
-    layout->addStretch(1);
     return row;
 }
 
@@ -325,9 +306,6 @@ void GeneralTab::placeInScrollArea(QWidget* content)
 
 void GeneralTab::connectControlsToStore()
 {
-    connect(m_hostGroup, &QButtonGroup::idClicked, this, [this](int id) {
-        m_settings->setHost(id == static_cast<int>(PostHogHost::eu) ? PostHogHost::eu : PostHogHost::us);
-    });
     connect(m_apiKeyField, &QLineEdit::textEdited, m_settings, &SettingsStore::setApiKey);
     connect(m_apiKeyField, &QLineEdit::editingFinished, m_settings, &SettingsStore::commitApiKey);
     connect(m_apiKeyField, &QLineEdit::returnPressed, this, [this] {
@@ -366,7 +344,6 @@ void GeneralTab::connectModelsToControls()
         refreshIslandCount();
         refreshConnectButton();
     });
-    connect(m_settings, &SettingsStore::hostChanged, this, &GeneralTab::refreshHost);
     connect(m_settings, &SettingsStore::apiKeyChanged, this, [this] {
         refreshApiKey();
         refreshConnectButton();
@@ -383,7 +360,6 @@ void GeneralTab::refreshAll()
 {
     refreshStatus();
     refreshIslandCount();
-    refreshHost();
     refreshApiKey();
     refreshKeyStatus();
     refreshConnectButton();
@@ -438,10 +414,11 @@ void GeneralTab::changeEvent(QEvent* event)
 
 void GeneralTab::openKeyPage()
 {
-    const QUrl url(SettingsLabels::apiKeysPageAddress(m_settings->host()), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !m_urlOpener)
+    const Result<PostHogInstance, QString> instance = m_settings->instance();
+    if (!instance || !m_urlOpener)
         return;
-    m_urlOpener->open(url);
+    if (const std::optional<QUrl> url = SettingsLabels::apiKeysPage(instance.value()))
+        m_urlOpener->open(*url);
 }
 
 void GeneralTab::refreshStatus()
@@ -456,13 +433,6 @@ void GeneralTab::refreshIslandCount()
     const auto count = static_cast<int>(m_settings->enabledApps().size());
     m_islandCount->setVisible(count > 0);
     m_islandCount->setText(count > 0 ? SettingsLabels::islandCount(count) : QString());
-}
-
-void GeneralTab::refreshHost()
-{
-    QAbstractButton* selected = m_settings->host() == PostHogHost::eu ? m_euButton : m_usButton;
-    if (!selected->isChecked())
-        selected->setChecked(true);
 }
 
 void GeneralTab::refreshApiKey()

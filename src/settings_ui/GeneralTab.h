@@ -14,14 +14,12 @@
 
 #include <memory>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QSpinBox;
 
 namespace tidewick {
@@ -62,7 +60,6 @@ private:
     QWidget* buildUnreadableIslandsNotice(QWidget* parent);
     FormSection* buildAccountSection(QWidget* parent);
     QWidget* buildStatusRow(QWidget* parent);
-    QWidget* buildHostRow(QWidget* parent);
     QWidget* buildKeyRow(QWidget* parent);
     QWidget* buildKeyStatusRow(QWidget* parent);
     QWidget* buildConnectRow(QWidget* parent);
@@ -77,7 +74,6 @@ private:
     void openKeyPage();
     void refreshStatus();
     void refreshIslandCount();
-    void refreshHost();
     void refreshApiKey();
     void refreshKeyStatus();
     void refreshConnectButton();
@@ -95,9 +91,6 @@ private:
     ColorDot* m_statusDot;
     ElidedLabel* m_statusText;
     QLabel* m_islandCount;
-    QButtonGroup* m_hostGroup;
-    QRadioButton* m_usButton;
-    QRadioButton* m_euButton;
     QLineEdit* m_apiKeyField;
     QPushButton* m_showKeyButton;
     WrappingLabel* m_keyStatus;

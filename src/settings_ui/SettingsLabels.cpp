@@ -66,9 +66,9 @@ QString SettingsLabels::keyStorageFooter(const QString& storeName)
         + QStringLiteral(". Use `query:read` + `project:read` scopes to auto-import projects.");
 }
 
-QString SettingsLabels::apiKeysPageAddress(PostHogHost host)
+std::optional<QUrl> SettingsLabels::apiKeysPage(const PostHogInstance& instance)
 {
-    return QStringLiteral("https://") + rawValue(host) + QStringLiteral("/settings/user-api-keys");
+    return instance.url({QStringLiteral("settings"), QStringLiteral("user-api-keys")});
 }
 
 QString SettingsLabels::unreadableIslands(const SettingsStore::UnreadableApps& unreadable)

@@ -1,10 +1,11 @@
 #pragma once
 
-// The fixed words the settings window shows for regions, landmarks and counts, shared by the tabs and
+// The fixed words and addresses the settings window shows for regions, landmarks and counts, shared by the tabs and
 // the island editor.
 
 #include "core/AppLandmarkStyle.h"
 #include "core/PostHogHost.h"
+#include "core/PostHogInstance.h"
 #include "settings/SettingsStore.h"
 
 #include <QString>
@@ -30,8 +31,8 @@ public:
     /// The notice over the general settings when the island list stored at launch could not be read: why,
     /// and where the person finds what was stored.
     static QString unreadableIslands(const SettingsStore::UnreadableApps& unreadable);
-    /// The address of the service's page that creates personal API keys in `host`'s region.
-    static QString apiKeysPageAddress(PostHogHost host);
+    /// The service's page on `instance` that creates personal API keys.
+    static std::optional<QUrl> apiKeysPage(const PostHogInstance& instance);
 };
 
 } // namespace tidewick

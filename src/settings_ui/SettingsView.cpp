@@ -60,7 +60,7 @@ SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, UrlOp
             m_client->startPolling();
     });
     connect(m_settings, &SettingsStore::appsChanged, this, &SettingsView::restartPollingIfConfigured);
-    connect(m_settings, &SettingsStore::hostChanged, this, &SettingsView::restartPollingIfConfigured);
+    connect(m_settings, &SettingsStore::instanceChanged, this, &SettingsView::restartPollingIfConfigured);
 }
 
 SettingsView::~SettingsView()

@@ -34,15 +34,16 @@ EventList::EventList(Form form, QList<EventRowView> rows)
         m_rows.erase(m_rows.begin() + maximumRows, m_rows.end());
 }
 
-QList<EventRowView> EventList::rowsFor(
-    const QList<PostHogEvent>& events, TimePoint referenceDate, PostHogHost host, const QString& fallbackProjectId)
+QList<EventRowView> EventList::rowsFor(const QList<PostHogEvent>& events, TimePoint referenceDate,
+    const std::optional<PostHogInstance>& instance, const QString& fallbackProjectId)
 {
     QList<EventRowView> rows;
     const qsizetype count = std::min<qsizetype>(events.size(), maximumRows);
     rows.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const PostHogEvent& event = events.at(i);
-        rows.append(EventRowView(event, referenceDate, accentColor(event), event.replayURL(host, fallbackProjectId)));
+        rows.append(EventRowView(event, referenceDate, accentColor(event),
+            instance ? event.replayURL(*instance, fallbackProjectId) : std::nullopt));
     }
     return rows;
 }

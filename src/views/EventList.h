@@ -4,7 +4,7 @@
 // content, and, with a fade at both ends, what fills the space under the diorama stage.
 
 #include "core/PostHogEvent.h"
-#include "core/PostHogHost.h"
+#include "core/PostHogInstance.h"
 #include "core/TimePoint.h"
 #include "views/EventRowView.h"
 
@@ -34,9 +34,9 @@ public:
     EventList(Form form, QList<EventRowView> rows);
 
     /// The rows for the first (at most 12) of `events`, timed to `referenceDate`, each tinted by its
-    /// event kind and linked with `host` and `fallbackProjectId`.
-    static QList<EventRowView> rowsFor(
-        const QList<PostHogEvent>& events, TimePoint referenceDate, PostHogHost host, const QString& fallbackProjectId);
+    /// event kind and linked into `instance` with `fallbackProjectId` (no links without an instance).
+    static QList<EventRowView> rowsFor(const QList<PostHogEvent>& events, TimePoint referenceDate,
+        const std::optional<PostHogInstance>& instance, const QString& fallbackProjectId);
 
     /// The rows, newest first.
     const QList<EventRowView>& rows() const { return m_rows; }

@@ -74,7 +74,7 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
              &PostHogClient::connectionStatusChanged, &PostHogClient::eventsChanged})
         connect(client, signal, this, &NotchView::scheduleSync);
     connect(settings, &SettingsStore::appsChanged, this, &NotchView::scheduleSync);
-    connect(settings, &SettingsStore::hostChanged, this, &NotchView::scheduleSync);
+    connect(settings, &SettingsStore::instanceChanged, this, &NotchView::scheduleSync);
     connect(windowModel, &NotchWindowModel::geometryChanged, this, &NotchView::scheduleSync);
 
     // The diorama stage animates itself and takes its own clicks; it shows while the diorama tab is at rest.
@@ -120,7 +120,8 @@ NotchView::Snapshot NotchView::readModels() const
     s.events = m_client->events();
     s.geometry = m_windowModel->geometry();
     s.apps = m_settings->apps();
-    s.host = m_settings->host();
+    if (const Result<PostHogInstance, QString> instance = m_settings->instance())
+        s.instance = instance.value();
     s.primaryProjectId = m_settings->primaryProjectId();
     return s;
 }
@@ -391,11 +392,11 @@ EventList NotchView::listFor(ExpandedTab tab) const
             const PostHogEvent& latest = visitor->latestEvent;
             return EventList(EventList::Form::feed,
                 {EventRowView(latest, m_listTimeline.referenceDate(), visitor->hoodieColor(),
-                    latest.replayURL(m_model.host, m_model.primaryProjectId))});
+                    m_model.instance ? latest.replayURL(*m_model.instance, m_model.primaryProjectId) : std::nullopt)});
         }
     }
     return EventList(tab == ExpandedTab::feed ? EventList::Form::feed : EventList::Form::diorama,
-        EventList::rowsFor(m_model.events, m_listTimeline.referenceDate(), m_model.host, m_model.primaryProjectId));
+        EventList::rowsFor(m_model.events, m_listTimeline.referenceDate(), m_model.instance, m_model.primaryProjectId));
 }
 
 // Nowhere to scroll while no list shows.

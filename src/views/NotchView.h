@@ -11,7 +11,7 @@
 #include "core/NotchGeometry.h"
 #include "core/NotchState.h"
 #include "core/PostHogEvent.h"
-#include "core/PostHogHost.h"
+#include "core/PostHogInstance.h"
 #include "core/TimePoint.h"
 #include "diorama/PlazaVisitor.h"
 #include "platform/TaskHandle.h"
@@ -124,7 +124,8 @@ private:
         QList<PostHogEvent> events;
         NotchGeometry geometry;
         QList<MonitoredApp> apps;
-        PostHogHost host = PostHogHost::us;
+        // Nothing while the chosen self-hosted address cannot be used: rows then link nowhere.
+        std::optional<PostHogInstance> instance;
         QString primaryProjectId;
 
         bool operator==(const Snapshot&) const = default;

@@ -161,6 +161,47 @@ TEST_F(ConnectionTest, CountsIslandsAndEventsAndIngestsThem)
     EXPECT_EQ(m_client.pulseToken(), 1);
 }
 
+TEST_F(ConnectionTest, ASelfHostedInstanceGetsEveryRequestAndABadAddressNone)
+{
+    // No route: a request meant for a cloud region would not reach the stand-in at all.
+    m_session.clearRoutes();
+    m_settings.setSelfHostedAddress(QString::fromStdString(m_sim.baseUrl()) + QStringLiteral("/"));
+    watchShopOnly();
+    // A full answer, so the visitor count is asked for as well.
+    for (int visitor = 0; visitor < 30; ++visitor)
+        addSimEvent(shopProject, "visitor-" + std::to_string(visitor), 10 + visitor);
+
+    ASSERT_TRUE(discover(m_client).ok());
+    const auto connected = testConnection(m_client);
+    ASSERT_TRUE(connected.ok()) << connected.error().description().toStdString();
+    pollAndWait();
+    EXPECT_EQ(m_client.activeUserCount(), 30);
+
+    std::vector<std::string> kinds;
+    for (const sim::RecordedRequest& request : m_sim.requests()) {
+        EXPECT_EQ(request.header("Host"), m_sim.baseUrl().substr(std::string("http://").size()));
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + apiKey.toStdString());
+        kinds.push_back(
+            request.target + (request.body.find("TidewickLiveVisitors-") != std::string::npos ? " count" : ""));
+    }
+    const std::string query = "/api/projects/" + std::to_string(shopProject) + "/query/";
+    EXPECT_EQ(kinds,
+        (std::vector<std::string> {"/api/projects/?limit=50", query, query + " count", query, query + " count"}));
+
+    // An address that cannot be used sends nothing, not even to the region the region key names.
+    m_session.addRoute(QStringLiteral("us.posthog.com"), QUrl(QString::fromStdString(m_sim.baseUrl())));
+    m_settings.setSelfHostedAddress(QStringLiteral("http://posthog.example.com"));
+    const std::size_t before = m_sim.requestCount();
+    const PostHogClientError refused = discover(m_client).error();
+    EXPECT_EQ(refused.kind(), PostHogClientError::Kind::invalidURL);
+    EXPECT_TRUE(refused.description().startsWith(QStringLiteral("Self-hosted address: Use https://.")))
+        << refused.description().toStdString();
+    EXPECT_EQ(testConnection(m_client).error(), refused);
+    pollAndWait();
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(refused.description()));
+    EXPECT_EQ(m_sim.requestCount(), before);
+}
+
 TEST_F(ConnectionTest, ReportsTheFailureAndLeavesTheBackOffAlone)
 {
     watchBoth();

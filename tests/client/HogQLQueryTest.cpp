@@ -125,30 +125,41 @@ TEST(HogQLQuery, HostFilterTravelsOnlyAsAPlaceholderValue)
 
 struct URLCase
 {
-    PostHogHost host;
+    PostHogInstance instance;
     const char* projectId;
     std::optional<const char*> encoded;
 };
 
+const PostHogInstance us = PostHogInstance::cloud(PostHogHost::us);
+const PostHogInstance eu = PostHogInstance::cloud(PostHogHost::eu);
+
+PostHogInstance selfHosted(const char* address)
+{
+    return PostHogInstance::selfHosted(QString::fromUtf8(address)).value();
+}
+
 TEST(HogQLQuery, LiveEventsURLKeepsTheProjectIdOneSegment)
 {
     const URLCase cases[] = {
-        {PostHogHost::us, "12345", "https://us.posthog.com/api/projects/12345/query/"},
-        {PostHogHost::eu, "7", "https://eu.posthog.com/api/projects/7/query/"},
-        {PostHogHost::us, "a/b", "https://us.posthog.com/api/projects/a%2Fb/query/"},
-        {PostHogHost::us, "1?limit=1", "https://us.posthog.com/api/projects/1%3Flimit%3D1/query/"},
-        {PostHogHost::us, "1 2", "https://us.posthog.com/api/projects/1%202/query/"},
-        {PostHogHost::us, "../../admin", "https://us.posthog.com/api/projects/..%2F..%2Fadmin/query/"},
-        {PostHogHost::us, "#top", "https://us.posthog.com/api/projects/%23top/query/"},
-        {PostHogHost::us, "%2F", "https://us.posthog.com/api/projects/%252F/query/"},
-        {PostHogHost::us, "ü", "https://us.posthog.com/api/projects/%C3%BC/query/"},
-        {PostHogHost::us, "", std::nullopt},
-        {PostHogHost::us, ".", std::nullopt},
-        {PostHogHost::us, "..", std::nullopt},
+        {us, "12345", "https://us.posthog.com/api/projects/12345/query/"},
+        {eu, "7", "https://eu.posthog.com/api/projects/7/query/"},
+        {us, "a/b", "https://us.posthog.com/api/projects/a%2Fb/query/"},
+        {us, "1?limit=1", "https://us.posthog.com/api/projects/1%3Flimit%3D1/query/"},
+        {us, "1 2", "https://us.posthog.com/api/projects/1%202/query/"},
+        {us, "../../admin", "https://us.posthog.com/api/projects/..%2F..%2Fadmin/query/"},
+        {us, "#top", "https://us.posthog.com/api/projects/%23top/query/"},
+        {us, "%2F", "https://us.posthog.com/api/projects/%252F/query/"},
+        {us, "ü", "https://us.posthog.com/api/projects/%C3%BC/query/"},
+        {us, "", std::nullopt},
+        {us, ".", std::nullopt},
+        {us, "..", std::nullopt},
+        {selfHosted("https://posthog.example.com:8443/"), "7",
+            "https://posthog.example.com:8443/api/projects/7/query/"},
+        {selfHosted("http://[::1]:8010"), "a/b", "http://[::1]:8010/api/projects/a%2Fb/query/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.projectId);
-        const std::optional<QUrl> url = liveEventsURL(c.host, QString::fromUtf8(c.projectId));
+        const std::optional<QUrl> url = liveEventsURL(c.instance, QString::fromUtf8(c.projectId));
         ASSERT_EQ(url.has_value(), c.encoded.has_value());
         if (!url)
             continue;
@@ -161,10 +172,10 @@ TEST(HogQLQuery, LiveEventsURLKeepsTheProjectIdOneSegment)
 
 TEST(HogQLQuery, ProjectsURLAsksForTheFirstFiftyProjects)
 {
-    const std::optional<QUrl> us = projectsURL(PostHogHost::us);
-    ASSERT_TRUE(us);
-    EXPECT_EQ(us->toEncoded(), QByteArray("https://us.posthog.com/api/projects/?limit=50"));
-    EXPECT_EQ(projectsURL(PostHogHost::eu)->host(), QStringLiteral("eu.posthog.com"));
+    EXPECT_EQ(projectsURL(us)->toEncoded(), QByteArray("https://us.posthog.com/api/projects/?limit=50"));
+    EXPECT_EQ(projectsURL(eu)->host(), QStringLiteral("eu.posthog.com"));
+    EXPECT_EQ(projectsURL(selfHosted("http://localhost:8010"))->toEncoded(),
+        QByteArray("http://localhost:8010/api/projects/?limit=50"));
 }
 
 } // namespace

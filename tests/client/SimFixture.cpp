@@ -67,7 +67,7 @@ void SimFixture::watchBoth()
 PostHogClient::EventsResult SimFixture::fetch(const MonitoredApp& app, const QString& key)
 {
     std::optional<PostHogClient::EventsResult> result;
-    m_client.fetchRecentEvents(PostHogHost::us, app, key, m_settings.ignoredEventNames(),
+    m_client.fetchRecentEvents(PostHogInstance::cloud(PostHogHost::us), app, key, m_settings.ignoredEventNames(),
         [&result](PostHogClient::EventsResult r) { result = std::move(r); });
     EXPECT_TRUE(waitFor([&result] { return result.has_value(); }));
     return result.value_or(PostHogClient::EventsResult::failure(FetchError::transport(0, QStringLiteral("no answer"))));

@@ -193,51 +193,59 @@ TEST(PostHogEventPresentation, FlagEmoji)
 TEST(PostHogEventPresentation, ReplayUrl)
 {
     const QString uuid = QStringLiteral("0190f2a4-7c1e-7000-8000-00000000beef");
+    const PostHogInstance us = PostHogInstance::cloud(PostHogHost::us);
+    const PostHogInstance eu = PostHogInstance::cloud(PostHogHost::eu);
+    const PostHogInstance local = PostHogInstance::selfHosted(QStringLiteral("http://127.0.0.1:8010")).value();
     const struct
     {
         QString projectId;
         QString fallback;
         std::optional<QString> personId;
         bool simulated;
-        PostHogHost host;
+        PostHogInstance instance;
         std::optional<QString> expected;
     } rows[] = {
-        {QStringLiteral("123"), QString(), uuid, false, PostHogHost::us,
+        {QStringLiteral("123"), QString(), uuid, false, us,
             QStringLiteral("https://us.posthog.com/project/123/persons/") + uuid},
-        {QStringLiteral("123"), QStringLiteral("999"), uuid, false, PostHogHost::eu,
+        {QStringLiteral("123"), QStringLiteral("999"), uuid, false, eu,
             QStringLiteral("https://eu.posthog.com/project/123/persons/") + uuid},
-        {QStringLiteral("123"), QString(), std::nullopt, false, PostHogHost::us,
+        {QStringLiteral("123"), QString(), std::nullopt, false, us,
             QStringLiteral("https://us.posthog.com/project/123/activity/explore")},
-        {QStringLiteral("123"), QString(), QString(), false, PostHogHost::us,
+        {QStringLiteral("123"), QString(), QString(), false, us,
             QStringLiteral("https://us.posthog.com/project/123/activity/explore")},
         // A simulated visitor has no page of its own in the service.
-        {QStringLiteral("123"), QString(), uuid, true, PostHogHost::us,
+        {QStringLiteral("123"), QString(), uuid, true, us,
             QStringLiteral("https://us.posthog.com/project/123/activity/explore")},
-        {QStringLiteral("  "), QStringLiteral("123"), std::nullopt, false, PostHogHost::us,
+        {QStringLiteral("  "), QStringLiteral("123"), std::nullopt, false, us,
             QStringLiteral("https://us.posthog.com/project/123/activity/explore")},
-        {QStringLiteral(" 42\n"), QStringLiteral("123"), std::nullopt, false, PostHogHost::eu,
+        {QStringLiteral(" 42\n"), QStringLiteral("123"), std::nullopt, false, eu,
             QStringLiteral("https://eu.posthog.com/project/42/activity/explore")},
-        {QString(), QStringLiteral("\t7 "), std::nullopt, false, PostHogHost::us,
+        {QString(), QStringLiteral("\t7 "), std::nullopt, false, us,
             QStringLiteral("https://us.posthog.com/project/7/activity/explore")},
-        {QString(), QString(), uuid, false, PostHogHost::us, std::nullopt},
-        {QStringLiteral(" "), QStringLiteral("\n"), uuid, false, PostHogHost::us, std::nullopt},
+        {QString(), QString(), uuid, false, us, std::nullopt},
+        {QStringLiteral(" "), QStringLiteral("\n"), uuid, false, us, std::nullopt},
         // Outside data stays inside its own path segment.
-        {QStringLiteral("123"), QString(), QStringLiteral("../../settings?x=1#y"), false, PostHogHost::us,
+        {QStringLiteral("123"), QString(), QStringLiteral("../../settings?x=1#y"), false, us,
             QStringLiteral("https://us.posthog.com/project/123/persons/..%2F..%2Fsettings%3Fx%3D1%23y")},
-        {QStringLiteral("123"), QString(), QString::fromUtf8("j\xC3\xB6rg smith"), false, PostHogHost::us,
+        {QStringLiteral("123"), QString(), QString::fromUtf8("j\xC3\xB6rg smith"), false, us,
             QStringLiteral("https://us.posthog.com/project/123/persons/j%C3%B6rg%20smith")},
-        {QStringLiteral("1/../2"), QString(), std::nullopt, false, PostHogHost::us,
+        {QStringLiteral("1/../2"), QString(), std::nullopt, false, us,
             QStringLiteral("https://us.posthog.com/project/1%2F..%2F2/activity/explore")},
         // A browser resolves a dot segment however it is spelled, so there is no safe link.
-        {QStringLiteral("123"), QString(), QStringLiteral(".."), false, PostHogHost::us, std::nullopt},
-        {QStringLiteral("."), QString(), std::nullopt, false, PostHogHost::us, std::nullopt},
+        {QStringLiteral("123"), QString(), QStringLiteral(".."), false, us, std::nullopt},
+        {QStringLiteral("."), QString(), std::nullopt, false, us, std::nullopt},
+        // A self-hosted instance keeps its scheme and port in every link.
+        {QStringLiteral("123"), QString(), uuid, false, local,
+            QStringLiteral("http://127.0.0.1:8010/project/123/persons/") + uuid},
+        {QString(), QStringLiteral("7"), std::nullopt, false, local,
+            QStringLiteral("http://127.0.0.1:8010/project/7/activity/explore")},
     };
     for (const auto& row : rows) {
         PostHogEvent event = eventNamed(QStringLiteral("$pageview"));
         event.projectId = row.projectId;
         event.personId = row.personId;
         event.isSimulated = row.simulated;
-        const std::optional<QUrl> url = event.replayURL(row.host, row.fallback);
+        const std::optional<QUrl> url = event.replayURL(row.instance, row.fallback);
         std::optional<QString> actual;
         if (url)
             actual = url->toString(QUrl::FullyEncoded);
@@ -249,7 +257,7 @@ TEST(PostHogEventPresentation, PersonIdCannotLeaveItsPathSegment)
 {
     PostHogEvent event = eventNamed(QStringLiteral("$pageview"));
     event.personId = QStringLiteral("a/b?c=d#e");
-    const std::optional<QUrl> url = event.replayURL(PostHogHost::us, QString());
+    const std::optional<QUrl> url = event.replayURL(PostHogInstance::cloud(PostHogHost::us), QString());
     ASSERT_TRUE(url);
     EXPECT_TRUE(url->isValid());
     EXPECT_EQ(url->host(), QStringLiteral("us.posthog.com"));

@@ -80,6 +80,9 @@ TEST_F(NotchStage, TheDioramaTabShowsTheActiveVisitorsOnALiveStage)
 
 TEST_F(NotchStage, ASelectedVisitorsLatestEventShowsUnderTheStage)
 {
+    // The links go to the instance chosen, not to a cloud region.
+    m_settings.setSelfHostedAddress(QStringLiteral("http://127.0.0.1:8010"));
+    const PostHogInstance instance = m_settings.instance().value();
     expandWithVisitors();
     PlazaStageView* stage = m_view->stage();
     QTest::mouseClick(stage, Qt::LeftButton, {}, figureMiddle(QStringLiteral("app-1:bob")));
@@ -94,13 +97,14 @@ TEST_F(NotchStage, ASelectedVisitorsLatestEventShowsUnderTheStage)
     click(inspect.center());
     ASSERT_EQ(m_opener.opened.size(), 1);
     const PostHogEvent bob = m_client.events()[1];
-    EXPECT_EQ(m_opener.opened[0], bob.replayURL(m_settings.host(), m_settings.primaryProjectId()));
+    EXPECT_EQ(m_opener.opened[0], bob.replayURL(instance, m_settings.primaryProjectId()));
+    EXPECT_EQ(m_opener.opened[0].authority(), QStringLiteral("127.0.0.1:8010"));
 
     // The selection is the view's: set from outside, it shows the other visitor's row.
     stage->setSelectedVisitorID(QStringLiteral("app-1:ann"));
     click(m_view->controlRect(Control::inspectButton, 0).center());
     ASSERT_EQ(m_opener.opened.size(), 2);
-    EXPECT_EQ(m_opener.opened[1], m_client.events()[0].replayURL(m_settings.host(), m_settings.primaryProjectId()));
+    EXPECT_EQ(m_opener.opened[1], m_client.events()[0].replayURL(instance, m_settings.primaryProjectId()));
 
     // A second click on the figure lets it go, and the list of events is back.
     stage->setSelectedVisitorID(QStringLiteral("app-1:bob"));

@@ -38,6 +38,7 @@ const QString kThemeKey = QStringLiteral("tidewick.plaza.theme");
 const QString kPollingKey = QStringLiteral("tidewick.polling.intervalSeconds");
 const QString kCooldownKey = QStringLiteral("tidewick.notch.cooldownSeconds");
 const QString kIgnoredKey = QStringLiteral("tidewick.events.ignored");
+const QString kSelfHostedKey = QStringLiteral("tidewick.posthog.selfHostedAddress");
 
 MonitoredApp island(const QString& id, const QString& projectId, bool enabled = true)
 {
@@ -194,6 +195,73 @@ TEST_F(SettingsStoreTest, HostThemeAndIgnoredTextLoadOnlyFromExactValues)
         EXPECT_EQ(store->plazaTheme(), c.expectedTheme);
         EXPECT_EQ(store->ignoredEventsText(), c.expectedIgnored);
     }
+}
+
+// Files written before self-hosting read as they always did; the address has a key of its own, so the region
+// key always holds one of the two cloud host names for a program that reads only that one.
+TEST_F(SettingsStoreTest, TheSelfHostedAddressHasAKeyOfItsOwn)
+{
+    struct Case
+    {
+        QVariant host;
+        QVariant selfHosted;
+        PostHogHost expectedHost;
+        std::optional<QString> expectedAddress;
+        QString expectedInstance; // empty: cannot be used
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), PostHogHost::us, std::nullopt, QStringLiteral("https://us.posthog.com")},
+        {QStringLiteral("eu.posthog.com"), QVariant(), PostHogHost::eu, std::nullopt,
+            QStringLiteral("https://eu.posthog.com")},
+        // A host name an older version read as US still does: nothing guesses a scheme and port for the key.
+        {QStringLiteral("posthog.example.com"), QVariant(), PostHogHost::us, std::nullopt,
+            QStringLiteral("https://us.posthog.com")},
+        {QStringLiteral("eu.posthog.com"), QStringLiteral("https://posthog.example.com"), PostHogHost::eu,
+            QStringLiteral("https://posthog.example.com"), QStringLiteral("https://posthog.example.com")},
+        // A hand-edited address is read as it stands: normalised when used, refused when wrong, never replaced
+        // by a cloud region the key was not meant for.
+        {QVariant(), QStringLiteral("https://PostHog.example.com/"), PostHogHost::us,
+            QStringLiteral("https://PostHog.example.com/"), QStringLiteral("https://posthog.example.com")},
+        {QVariant(), QStringLiteral("http://posthog.example.com"), PostHogHost::us,
+            QStringLiteral("http://posthog.example.com"), QString()},
+        {QVariant(), QString(), PostHogHost::us, QString(), QString()},
+        {QVariant(), QByteArray("https://posthog.example.com"), PostHogHost::us, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host.toString().toStdString() + " / " + c.selfHosted.toString().toStdString());
+        startOver();
+        seed(kHostKey, c.host);
+        seed(kSelfHostedKey, c.selfHosted);
+        auto store = makeStore();
+        EXPECT_EQ(store->host(), c.expectedHost);
+        EXPECT_EQ(store->selfHostedAddress(), c.expectedAddress);
+        const Result<PostHogInstance, QString> instance = store->instance();
+        EXPECT_EQ(instance.ok() ? instance.value().address() : QString(), c.expectedInstance);
+    }
+
+    // Choosing: self-hosted leaves the region key alone; a cloud region forgets the address.
+    startOver();
+    seed(kHostKey, QStringLiteral("eu.posthog.com"));
+    auto store = makeStore();
+    int changes = 0;
+    QObject::connect(store.get(), &SettingsStore::instanceChanged, [&] { ++changes; });
+    store->setSelfHostedAddress(QStringLiteral(" http://LOCALHOST:8010/ "));
+    EXPECT_EQ(m_domain->string(kSelfHostedKey), QStringLiteral("http://localhost:8010"));
+    EXPECT_EQ(m_domain->string(kHostKey), QStringLiteral("eu.posthog.com"));
+    store->setSelfHostedAddress(QStringLiteral("http://localhost:8010"));
+    EXPECT_EQ(changes, 1) << "the same address in another spelling is no change";
+
+    store->setSelfHostedAddress(QStringLiteral("http://posthog.example.com "));
+    EXPECT_EQ(m_domain->string(kSelfHostedKey), QStringLiteral("http://posthog.example.com")) << "kept as typed";
+    ASSERT_FALSE(store->instance().ok()) << "and never used";
+    EXPECT_TRUE(store->instance().error().contains(QLatin1String("https://")));
+    EXPECT_EQ(changes, 2);
+
+    store->setHost(PostHogHost::eu);
+    EXPECT_FALSE(m_domain->contains(kSelfHostedKey));
+    EXPECT_EQ(store->selfHostedAddress(), std::nullopt);
+    EXPECT_EQ(store->instance().value(), PostHogInstance::cloud(PostHogHost::eu));
+    EXPECT_EQ(changes, 3) << "back to the region the region key always held";
 }
 
 TEST_F(SettingsStoreTest, OutOfRangeSecondsNotifyTwiceAndStoreTheClampedValue)

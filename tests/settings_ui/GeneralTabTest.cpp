@@ -172,6 +172,56 @@ TEST_F(GeneralTabTest, KeyFieldIsMaskedAndGetKeyOpensTheRegionsPage)
             QUrl(QStringLiteral("https://eu.posthog.com/settings/user-api-keys"))}));
 }
 
+TEST_F(GeneralTabTest, ASelfHostedAddressIsCheckedWhereItIsTypedAndNothingTypedIsLost)
+{
+    showView();
+    auto* address = widget<QLineEdit>(QStringLiteral("selfHostedAddress"));
+    auto* problem = widget<QLabel>(QStringLiteral("selfHostedProblem"));
+    EXPECT_FALSE(address->isVisible()) << "only for a self-hosted instance";
+
+    QTest::mouseClick(widget<QRadioButton>(QStringLiteral("hostSelfHosted")), Qt::LeftButton);
+    EXPECT_TRUE(address->isVisible());
+    EXPECT_TRUE(address->hasFocus());
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Enter the address"))) << problem->text().toStdString();
+    EXPECT_FALSE(m_settings.instance().ok()) << "self-hosted without an address sends nowhere";
+
+    // Half an address says nothing yet; entered, a wrong one says why and stays as typed.
+    QTest::keyClicks(address, QStringLiteral("http://posthog.example.com"));
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(address->text(), QStringLiteral("http://posthog.example.com"));
+    EXPECT_EQ(m_settings.selfHostedAddress(), QStringLiteral("http://posthog.example.com"));
+    EXPECT_FALSE(m_settings.instance().ok());
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Use https://."))) << problem->text().toStdString();
+    EXPECT_EQ(address->accessibleDescription(), problem->text());
+
+    // The problem follows the typing once shown; entering stores the address in its normal form.
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("https://PostHog.example.com/"));
+    EXPECT_FALSE(problem->isVisible());
+    EXPECT_EQ(m_settings.selfHostedAddress(), QStringLiteral("http://posthog.example.com")) << "not before Enter";
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(address->text(), QStringLiteral("https://posthog.example.com"));
+    EXPECT_EQ(m_settings.instance().value().address(), QStringLiteral("https://posthog.example.com"));
+
+    QTest::mouseClick(button(QStringLiteral("getKeyButton")), Qt::LeftButton);
+    EXPECT_EQ(m_urlOpener.opened,
+        std::vector<QUrl>({QUrl(QStringLiteral("https://posthog.example.com/settings/user-api-keys"))}));
+
+    // A cloud region and back: the field kept the address for the choice made again.
+    QTest::mouseClick(widget<QRadioButton>(QStringLiteral("hostEu")), Qt::LeftButton);
+    EXPECT_FALSE(address->isVisible());
+    EXPECT_EQ(m_settings.instance().value(), PostHogInstance::cloud(PostHogHost::eu));
+    QTest::mouseClick(widget<QRadioButton>(QStringLiteral("hostSelfHosted")), Qt::LeftButton);
+    EXPECT_EQ(m_settings.selfHostedAddress(), QStringLiteral("https://posthog.example.com"));
+
+    // Chosen elsewhere: the picker follows the store.
+    m_settings.setSelfHostedAddress(QStringLiteral("http://127.0.0.1:8010"));
+    EXPECT_EQ(address->text(), QStringLiteral("http://127.0.0.1:8010"));
+    m_settings.setHost(PostHogHost::us);
+    EXPECT_TRUE(widget<QRadioButton>(QStringLiteral("hostUs"))->isChecked());
+}
+
 TEST_F(GeneralTabTest, KeyFieldShowsTheKeyOnRequestAndReturnConnects)
 {
     addKey(apiKey);
@@ -313,6 +363,14 @@ void chooseEu(SettingsViewFixture& f)
     QTest::mouseClick(f.widget<QRadioButton>(QStringLiteral("hostEu")), Qt::LeftButton);
 }
 
+void enterSelfHostedAddress(SettingsViewFixture& f)
+{
+    QTest::mouseClick(f.widget<QRadioButton>(QStringLiteral("hostSelfHosted")), Qt::LeftButton);
+    auto* address = f.widget<QLineEdit>(QStringLiteral("selfHostedAddress"));
+    QTest::keyClicks(address, QStringLiteral("https://posthog.example.com"));
+    QTest::keyClick(address, Qt::Key_Return);
+}
+
 void switchOffBlog(SettingsViewFixture& f)
 {
     f.m_view->setSelectedTab(SettingsTab::islands);
@@ -325,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, PollingRestartTest,
         RestartCase {"IntervalConfigured", true, stepInterval, true},
         RestartCase {"RegionWithEmptyKey", false, chooseEu, false},
         RestartCase {"RegionConfigured", true, chooseEu, true},
+        RestartCase {"SelfHostedConfigured", true, enterSelfHostedAddress, true},
         RestartCase {"IslandWithEmptyKey", false, switchOffBlog, false},
         RestartCase {"IslandConfigured", true, switchOffBlog, true},
         RestartCase {"ApiKeyConfigured", true,

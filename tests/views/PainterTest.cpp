@@ -195,7 +195,8 @@ TEST_F(EventRow, InspectIsDimmedAndDisabledWithoutALink)
 {
     const PostHogEvent e = event(QStringLiteral("a"), QStringLiteral("v"), 12);
     const QColor accent = QColor::fromRgbF(0.36f, 0.72f, 1.0f);
-    const EventRowView linked(e, m_clock.now(), accent, e.replayURL(PostHogHost::us, QString()));
+    const EventRowView linked(
+        e, m_clock.now(), accent, e.replayURL(PostHogInstance::cloud(PostHogHost::us), QString()));
     const EventRowView unlinked(e, m_clock.now(), accent, std::nullopt);
     EXPECT_TRUE(linked.isInspectEnabled());
     EXPECT_EQ(linked.inspectToolTip(), QStringLiteral("Open visitor profile in PostHog"));
