@@ -1,6 +1,8 @@
 #include "ProgramFixture.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,6 +31,10 @@ void ProgramFixture::TearDown()
     if (m_instance.state() != QProcess::NotRunning) {
         m_instance.kill();
         m_instance.waitForFinished(kTimeoutMs);
+    }
+    if (m_keyring.state() != QProcess::NotRunning) {
+        m_keyring.kill();
+        m_keyring.waitForFinished(kTimeoutMs);
     }
     m_connection.reset();
     QDBusConnection::disconnectFromBus(kConnectionName);
@@ -90,6 +96,38 @@ QString ProgramFixture::instanceLog()
 bool ProgramFixture::nameTaken() const
 {
     return m_connection->interface()->isServiceRegistered(kService).value();
+}
+
+void ProgramFixture::startKeyringWithKey(const QString& apiKey)
+{
+    // The daemon keeps its keyring under the session's XDG data folder; the password only guards that.
+    m_keyring.setProcessEnvironment(environment(true));
+    m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    ASSERT_TRUE(m_keyring.waitForStarted(kTimeoutMs)) << m_keyring.errorString().toStdString();
+    m_keyring.write("throw-away");
+    m_keyring.closeWriteChannel();
+    const auto loginCollectionReady = [this] {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+            QStringLiteral("ReadAlias"));
+        call << QStringLiteral("default");
+        const QDBusMessage reply = m_connection->call(call);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().first().value<QDBusObjectPath>().path().endsWith(QStringLiteral("/login"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(loginCollectionReady, kTimeoutMs));
+
+    QProcess store;
+    store.setProcessEnvironment(environment(true));
+    store.start(QStringLiteral("secret-tool"),
+        {QStringLiteral("store"), QStringLiteral("--label=Tidewick"), QStringLiteral("service"), kService,
+            QStringLiteral("account"), QStringLiteral("posthog-personal-api-key")});
+    ASSERT_TRUE(store.waitForStarted(kTimeoutMs));
+    store.write(apiKey.toUtf8());
+    store.closeWriteChannel();
+    ASSERT_TRUE(store.waitForFinished(kTimeoutMs));
+    ASSERT_EQ(store.exitCode(), 0) << store.readAllStandardError().toStdString();
 }
 
 QJsonObject ProgramFixture::status() const

@@ -49,11 +49,15 @@ protected:
     bool nameTaken() const;
     /// What `--status --json` answers.
     QJsonObject status() const;
+    /// Starts a keyring of the session's own on the private bus, holding `apiKey` where the program looks
+    /// for it, and waits until it answers.
+    void startKeyringWithKey(const QString& apiKey);
 
     QTemporaryDir m_home;
     PrivateBus m_bus;
     std::unique_ptr<QDBusConnection> m_connection;
     QProcess m_instance;
+    QProcess m_keyring;
     QString m_instanceLog;
     QString m_program = QStringLiteral(TIDEWICK_PROGRAM);
 };

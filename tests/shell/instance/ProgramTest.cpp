@@ -3,6 +3,8 @@
 
 #include "ProgramFixture.h"
 
+#include "sim/PostHogSimulator.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,9 +12,11 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+using namespace tidewick;
 using namespace tidewick::test;
 
 namespace {
@@ -96,6 +100,52 @@ TEST_F(ProgramTest, StatusBarExampleShowsTheLiveIslands)
     ASSERT_EQ(run({QStringLiteral("--quit")}).exitCode, 0);
     ASSERT_TRUE(m_instance.waitForFinished(kTimeoutMs));
     EXPECT_EQ(example({}), QString()) << "nothing while Tidewick does not run";
+}
+
+// The real program pointed at the local stand-in as at a self-hosted PostHog, by its preference file alone:
+// plain http on the loopback, the key from the session's keyring.
+TEST_F(ProgramTest, WatchesASelfHostedInstance)
+{
+    sim::PostHogSimulator standIn;
+    ASSERT_TRUE(standIn.start(0));
+    sim::SimProject harbor;
+    harbor.id = 10001;
+    harbor.name = "Harbor Shop";
+    standIn.addProject(harbor);
+    const QString key = QStringLiteral("phx_self_hosted_program_key");
+    standIn.addKey(sim::PersonalApiKey(key.toStdString()));
+    sim::SimEvent visit;
+    visit.projectId = harbor.id;
+    visit.uuid = "0190f2a4-7c1e-7000-8000-00000000cafe";
+    visit.event = "$pageview";
+    visit.timestamp = standIn.now() - std::chrono::seconds(5);
+    visit.distinctId = "sailor";
+    visit.properties = {{"$host", "harbor.example.com"}, {"$pathname", "/"}};
+    standIn.events().add(visit);
+
+    startKeyringWithKey(key);
+    {
+        QSettings preferences(m_home.filePath(QStringLiteral("config/Tidewick/Tidewick.conf")), QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("tidewick.posthog.apps.v1"),
+            QByteArray(R"([{"id":"harbor","name":"Harbor Shop","projectId":"10001","hostFilter":"",)"
+                       R"("accent":"coral","landmark":"bookshop","isEnabled":true}])"));
+        preferences.setValue(QStringLiteral("tidewick.posthog.selfHostedAddress"),
+            QString::fromStdString(standIn.baseUrl()) + QLatin1Char('/'));
+    }
+    startInstance();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return status().value(QStringLiteral("kind")) == QStringLiteral("connected"); }, kTimeoutMs))
+        << instanceLog().toStdString();
+    EXPECT_EQ(status().value(QStringLiteral("live")), 1);
+
+    const std::vector<sim::RecordedRequest> requests = standIn.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const sim::RecordedRequest& request : requests) {
+        EXPECT_EQ(request.path, "/api/projects/10001/query/");
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + key.toStdString());
+    }
+    ASSERT_EQ(run({QStringLiteral("--quit")}).exitCode, 0);
+    ASSERT_TRUE(m_instance.waitForFinished(kTimeoutMs));
 }
 
 TEST_F(ProgramTest, StatusAndQuitNeverStartAnInstance)
