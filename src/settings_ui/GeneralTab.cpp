@@ -349,6 +349,7 @@ void GeneralTab::connectModelsToControls()
         refreshConnectButton();
     });
     connect(m_settings, &SettingsStore::keychainStateChanged, this, &GeneralTab::refreshKeyStatus);
+    connect(m_settings, &SettingsStore::instanceChanged, this, &GeneralTab::refreshKeyPageButton);
     connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, &GeneralTab::refreshIntervals);
     connect(m_settings, &SettingsStore::inactivityCooldownSecondsChanged, this, &GeneralTab::refreshIntervals);
     connect(m_settings, &SettingsStore::plazaThemeChanged, this, &GeneralTab::refreshTheme);
@@ -362,6 +363,7 @@ void GeneralTab::refreshAll()
     refreshIslandCount();
     refreshApiKey();
     refreshKeyStatus();
+    refreshKeyPageButton();
     refreshConnectButton();
     refreshFeedback();
     refreshLaunchAtLogin();
@@ -440,6 +442,12 @@ void GeneralTab::refreshApiKey()
     // Only a different value is put back: rewriting the text would move the cursor of someone typing.
     if (m_apiKeyField->text() != m_settings->apiKey())
         m_apiKeyField->setText(m_settings->apiKey());
+}
+
+void GeneralTab::refreshKeyPageButton()
+{
+    // A self-hosted address still to be fixed has no key page to open; the region row says why.
+    m_getKeyButton->setEnabled(m_settings->instance().ok());
 }
 
 void GeneralTab::refreshKeyStatus()

@@ -76,6 +76,7 @@ private:
     void refreshIslandCount();
     void refreshApiKey();
     void refreshKeyStatus();
+    void refreshKeyPageButton();
     void refreshConnectButton();
     void refreshFeedback();
     void refreshLaunchAtLogin();

@@ -184,6 +184,7 @@ TEST_F(GeneralTabTest, ASelfHostedAddressIsCheckedWhereItIsTypedAndNothingTypedI
     EXPECT_TRUE(address->hasFocus());
     EXPECT_TRUE(problem->text().startsWith(QStringLiteral("Enter the address"))) << problem->text().toStdString();
     EXPECT_FALSE(m_settings.instance().ok()) << "self-hosted without an address sends nowhere";
+    EXPECT_FALSE(button(QStringLiteral("getKeyButton"))->isEnabled()) << "and has no key page";
 
     // Half an address says nothing yet; entered, a wrong one says why and stays as typed.
     QTest::keyClicks(address, QStringLiteral("http://posthog.example.com"));
