@@ -41,10 +41,10 @@ BenchStage::BenchStage(TimePoint start)
     m_visitors = PlazaVisitor::buildVisitors(events, 16);
 }
 
-PlazaFrame BenchStage::frame(PlazaTheme theme, TimePoint now) const
+PlazaFrame BenchStage::frame(PlazaTheme theme, TimePoint now, double scale) const
 {
     const std::optional<QString> selected = m_visitors[5].id;
-    PlazaFrame frame = PlazaStageLayout::frame(theme, m_apps, m_visitors, selected, size, now, m_metrics);
+    PlazaFrame frame = PlazaStageLayout::frame(theme, m_apps, m_visitors, selected, size, now, m_metrics, {}, scale);
     QSet<QString> everyone;
     for (const PlazaVisitor& visitor : m_visitors)
         everyone.insert(visitor.id);

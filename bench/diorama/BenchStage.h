@@ -24,8 +24,8 @@ public:
     /// A stage whose visitors' latest events lie a few seconds to a minute before `start`.
     explicit BenchStage(TimePoint start);
 
-    /// The frame of `theme` at `now`, with a bubble over every figure.
-    PlazaFrame frame(PlazaTheme theme, TimePoint now) const;
+    /// The frame of `theme` at `now` as a stage of `scale` lays it out, with a bubble over every figure.
+    PlazaFrame frame(PlazaTheme theme, TimePoint now, double scale = deviceScale) const;
 
     /// The islands.
     const QList<MonitoredApp>& apps() const { return m_apps; }

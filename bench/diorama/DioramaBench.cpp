@@ -108,10 +108,10 @@ void printRepaintedShare()
             QImage kept;
             TimePoint now = startInstant();
             for (int i = 0; i < 600; ++i, now += secondsToDuration(frameSeconds))
-                cache.paintChanges(kept, stage.frame(theme, now), scale);
+                cache.paintChanges(kept, stage.frame(theme, now, scale), scale);
             std::vector<double> shares;
             for (int i = 0; i < 600; ++i, now += secondsToDuration(frameSeconds)) {
-                const QRegion changed = cache.paintChanges(kept, stage.frame(theme, now), scale);
+                const QRegion changed = cache.paintChanges(kept, stage.frame(theme, now, scale), scale);
                 double pixels = 0;
                 for (const QRect& rect : changed)
                     pixels += static_cast<double>(rect.width()) * rect.height();

@@ -35,6 +35,8 @@ constexpr int exact = 0;
 // Arm poses per point of a hand's lift: a quarter of a point keeps a hand within an eighth of a point of
 // where it belongs, and each arm of a figure within thirteen poses.
 constexpr double armLevelsPerPoint = 4;
+// Opacity steps of pieces that fade: within a level of 255 of the exact opacity.
+constexpr double opacityLevels = 128;
 
 enum class Piece : std::uint64_t
 {
@@ -471,7 +473,12 @@ void PlazaFrameCache::putImage(const QImage& image, QPoint at, double opacity)
 {
     if (image.isNull() || opacity <= 0)
         return;
-    m_pieces.push_back(Placed {image, at, std::min(opacity, 1.0), QRect(at, image.size()), {}});
+    // Opacities in steps a little finer than the eye tells apart: a piece that fades or twinkles slowly
+    // then keeps its pixels for several frames in a row instead of being painted again on each.
+    const double level = std::round(std::min(opacity, 1.0) * opacityLevels) / opacityLevels;
+    if (level <= 0)
+        return;
+    m_pieces.push_back(Placed {image, at, level, QRect(at, image.size()), {}});
 }
 
 void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface&)> draw)

@@ -382,7 +382,7 @@ void PlazaStageLayout::keepWhatFits(PlazaFrame& frame)
 
 PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& apps,
     const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now,
-    OverlayMetrics& metrics, const QHash<QString, int>& liveCounts)
+    OverlayMetrics& metrics, const QHash<QString, int>& liveCounts, double deviceScale)
 {
     PlazaFrame frame;
     frame.theme = theme;
@@ -391,7 +391,23 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
     frame.selectedVisitorID = selectedVisitorID;
     const QList<MonitoredApp> visible = visibleApps(apps);
     frame.placements = computePlacements(theme, visible, visitors, size, frame.time, liveCounts);
+    // An island that bobs and a figure that strolls move a whole pixel at a time, everything on an island
+    // with it: between two such steps their pixels stay as they were, so most frames leave most of the
+    // stage untouched and only the pieces that stepped are painted again and sent.
+    for (AppPlacement& placement : frame.placements) {
+        const QPointF shift = snapToPixels(placement.anchor, deviceScale) - placement.anchor;
+        placement.anchor += shift;
+        placement.strollCenter += shift;
+        placement.labelPoint += shift;
+        placement.groundCenter += shift;
+        placement.bobOffset += shift.y();
+    }
     frame.poses = computePeepPoses(theme, visitors, frame.placements, size, frame.time, now);
+    for (PosedVisitor& posed : frame.poses) {
+        const QPointF shift = snapToPixels(posed.pose.screenPoint, deviceScale) - posed.pose.screenPoint;
+        posed.pose.screenPoint += shift;
+        posed.pose.headTopY += shift.y();
+    }
     frame.tags = tags(frame.placements, size);
     keepWhatFits(frame);
     const auto enabled = std::count_if(apps.begin(), apps.end(), [](const MonitoredApp& a) { return a.isEnabled; });
@@ -411,6 +427,14 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
     }
     OverlayArrangement::arrange(frame, metrics);
     return frame;
+}
+
+QPointF PlazaStageLayout::snapToPixels(QPointF point, double deviceScale)
+{
+    if (!(deviceScale > 0))
+        return point;
+    return QPointF(
+        std::round(point.x() * deviceScale) / deviceScale, std::round(point.y() * deviceScale) / deviceScale);
 }
 
 } // namespace tidewick

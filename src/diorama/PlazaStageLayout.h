@@ -94,10 +94,14 @@ public:
 
     /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`, the overlays
     /// measured with `metrics` and arranged so that none covers another; the tags count `liveCounts`
-    /// where an island has more visitors than figures.
+    /// where an island has more visitors than figures. With a `deviceScale`, islands and figures stand on
+    /// whole pixels of that density (see snapToPixels()).
     static PlazaFrame frame(PlazaTheme theme, const QList<MonitoredApp>& apps, const QList<PlazaVisitor>& visitors,
         const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now, OverlayMetrics& metrics,
-        const QHash<QString, int>& liveCounts = {});
+        const QHash<QString, int>& liveCounts = {}, double deviceScale = 0);
+
+    /// `point` moved to the nearest whole pixel at `deviceScale` (unchanged for a scale of 0).
+    static QPointF snapToPixels(QPointF point, double deviceScale);
 };
 
 } // namespace tidewick

@@ -149,7 +149,7 @@ QSize PlazaStageView::sizeHint() const
 void PlazaStageView::layOut()
 {
     m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now(),
-        m_metrics, m_islandVisitorCounts);
+        m_metrics, m_islandVisitorCounts, devicePixelRatioF());
     if (!isVisible()) {
         m_bufferCurrent = false;
         update();
