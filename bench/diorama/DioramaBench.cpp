@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTime>
 
@@ -125,6 +126,28 @@ void printRepaintedShare()
                 qPrintable(rawValue(theme)), scale, 100 * mean, 100 * shares[shares.size() / 2], 100 * shares.back(),
                 100.0 * static_cast<double>(still) / static_cast<double>(shares.size()));
         }
+    }
+    std::fflush(stdout);
+}
+
+// What a stage's first frame costs with an empty cache (fonts loaded by the comparison before it): the
+// wait of the first expansion after the cache was released.
+void printColdFrame()
+{
+    const BenchStage stage(startInstant());
+    for (const PlazaTheme theme : allPlazaThemes()) {
+        PlazaFrameCache cache(typeface());
+        QImage target;
+        QElapsedTimer timer;
+        timer.start();
+        cache.paint(target, stage.frame(theme, startInstant()), BenchStage::deviceScale);
+        const double cold = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        cache.paint(
+            target, stage.frame(theme, startInstant() + secondsToDuration(frameSeconds)), BenchStage::deviceScale);
+        const double warm = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        std::printf("%-8s first frame with an empty cache %.1f ms, the next %.1f ms\n", qPrintable(rawValue(theme)),
+            cold, warm);
     }
     std::fflush(stdout);
 }
@@ -268,6 +291,7 @@ int main(int argc, char** argv)
 
     const bool same = compareRenderers(saveDir);
     printRepaintedShare();
+    printColdFrame();
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     RatioReporter reporter;

@@ -108,10 +108,14 @@ double PlazaStageView::frameInterval() const
 QImage PlazaStageView::renderFrame(double deviceScale)
 {
     // One image for every call: while the panel moves this runs each frame, and a new 1 MB image each
-    // time costs more than painting into the last one.
-    m_snapshot.setDevicePixelRatio(1);
-    m_cache.paint(m_snapshot, m_frame, deviceScale);
-    m_snapshot.setDevicePixelRatio(deviceScale);
+    // time costs more than painting into the last one. A hidden stage lays out no new frames, so while
+    // the panel moves the same frame is asked for again and again: it is painted once.
+    if (m_snapshot.isNull() || m_snapshotLayout != m_layouts || m_snapshot.devicePixelRatio() != deviceScale) {
+        m_snapshot.setDevicePixelRatio(1);
+        m_cache.paint(m_snapshot, m_frame, deviceScale);
+        m_snapshot.setDevicePixelRatio(deviceScale);
+        m_snapshotLayout = m_layouts;
+    }
     if (!isVisible())
         releaseLater();
     return m_snapshot;
@@ -148,6 +152,7 @@ QSize PlazaStageView::sizeHint() const
 
 void PlazaStageView::layOut()
 {
+    ++m_layouts;
     m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now(),
         m_metrics, m_islandVisitorCounts, devicePixelRatioF());
     if (!isVisible()) {

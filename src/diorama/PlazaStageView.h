@@ -23,6 +23,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 
 namespace tidewick {
@@ -150,6 +151,8 @@ private:
     OverlayMetrics m_metrics;
     QImage m_buffer; // the frame shown, in device pixels
     QImage m_snapshot; // the frame for renderFrame()
+    std::uint64_t m_layouts = 0; // frames laid out so far
+    std::uint64_t m_snapshotLayout = 0; // the one in m_snapshot
     bool m_bufferCurrent = false;
     QColor m_underlay;
     FrameTicker m_frames;

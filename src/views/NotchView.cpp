@@ -593,6 +593,11 @@ void NotchView::setPointerInside(bool inside)
     if (inside == m_pointerInside)
         return;
     m_pointerInside = inside;
+    // A pointer over the bar comes before the click or the hover delay that expands it: the stage's
+    // first frame (sprites, backdrop, laid-out tags, the fonts behind them) is made now, so the
+    // expansion opens on a ready frame instead of waiting a few frames' time for it.
+    if (inside && m_model.state != NotchState::expanded && m_activeTab == ExpandedTab::diorama)
+        m_stage->renderFrame(devicePixelRatioF());
     m_client->setPointerInsideNotch(inside);
 }
 

@@ -154,6 +154,14 @@ TEST_F(StageView, PaintsItsFrame)
     EXPECT_EQ(qAlpha(image.pixel(372, 176)), 255);
     const QImage shown = view.grab().toImage();
     EXPECT_FALSE(shown.isNull());
+
+    // Asked again for the frame it already painted, it hands that out; a change shows in the next one,
+    // whichever density it is asked at.
+    EXPECT_EQ(view.renderFrame(2), image);
+    view.setTheme(PlazaTheme::shopStreet);
+    const QImage street = view.renderFrame(2);
+    EXPECT_NE(street, image);
+    EXPECT_EQ(view.renderFrame(1).size(), QSize(372, 176));
 }
 
 } // namespace
