@@ -95,7 +95,7 @@ void PlazaStageView::setUnderlayColor(const QColor& color)
 
 void PlazaStageView::handleTap(QPointF point)
 {
-    setSelectedVisitorID(PlazaStageLayout::selectionAfterTap(point, m_frame.poses, m_selectedVisitorID));
+    setSelectedVisitorID(PlazaStageLayout::selectionAfterTap(point, currentFrame().poses, m_selectedVisitorID));
 }
 
 double PlazaStageView::frameInterval() const
@@ -112,7 +112,7 @@ QImage PlazaStageView::renderFrame(double deviceScale)
     // the panel moves the same frame is asked for again and again: it is painted once.
     if (m_snapshot.isNull() || m_snapshotLayout != m_layouts || m_snapshot.devicePixelRatio() != deviceScale) {
         m_snapshot.setDevicePixelRatio(1);
-        m_cache.paint(m_snapshot, m_frame, deviceScale);
+        m_cache.paint(m_snapshot, currentFrame(), deviceScale);
         m_snapshot.setDevicePixelRatio(deviceScale);
         m_snapshotLayout = m_layouts;
     }
@@ -150,16 +150,28 @@ QSize PlazaStageView::sizeHint() const
     return QSize(372, stageHeight);
 }
 
+const PlazaFrame& PlazaStageView::currentFrame()
+{
+    if (m_frameStale) {
+        m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()),
+            m_clock->now(), m_metrics, m_islandVisitorCounts, devicePixelRatioF());
+        m_frameStale = false;
+    }
+    return m_frame;
+}
+
 void PlazaStageView::layOut()
 {
     ++m_layouts;
-    m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), m_clock->now(),
-        m_metrics, m_islandVisitorCounts, devicePixelRatioF());
+    m_frameStale = true;
+    // A hidden stage lays out when it is next asked for a frame: it may not be shown for a long while,
+    // and laying out measures text, which at start-up would load the fonts the idle panel never needs.
     if (!isVisible()) {
         m_bufferCurrent = false;
         update();
         return;
     }
+    currentFrame();
     // Painted now rather than in the paint event, so that only what changed is asked for and sent on.
     const double scale = devicePixelRatioF();
     const QRegion changed = m_cache.paintChanges(m_buffer, m_frame, scale);
@@ -191,7 +203,7 @@ void PlazaStageView::onFrame()
 
 void PlazaStageView::paintEvent(QPaintEvent* event)
 {
-    if (m_frame.size.isEmpty())
+    if (currentFrame().size.isEmpty())
         return;
     const double scale = devicePixelRatioF();
     if (!m_bufferCurrent || m_buffer.size() != PlazaFramePainter::pixelSize(m_frame.size, scale)) {

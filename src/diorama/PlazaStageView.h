@@ -95,8 +95,9 @@ public:
     /// deselects it when it is already selected, or clears the selection when no figure is that close.
     void handleTap(QPointF point);
 
-    /// The frame last laid out: placements, poses and overlays at the last frame's date.
-    const PlazaFrame& currentFrame() const { return m_frame; }
+    /// The frame last laid out: placements, poses and overlays at the last frame's date (for a hidden
+    /// stage whose inputs changed since, laid out now).
+    const PlazaFrame& currentFrame();
 
     /// Whether the display-rate timeline is running (it runs exactly while the stage is visible).
     bool isAnimating() const { return m_frames.isPending(); }
@@ -147,6 +148,7 @@ private:
     QHash<QString, int> m_islandVisitorCounts;
     std::optional<QString> m_selectedVisitorID;
     PlazaFrame m_frame;
+    bool m_frameStale = true; // m_frame is not of the current inputs
     PlazaFrameCache m_cache;
     OverlayMetrics m_metrics;
     QImage m_buffer; // the frame shown, in device pixels

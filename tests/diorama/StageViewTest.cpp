@@ -31,7 +31,7 @@ protected:
             visitor(QStringLiteral("b:two"), QStringLiteral("b"), 12, 40)});
     }
 
-    QPoint middleOf(int pose) const
+    QPoint middleOf(int pose)
     {
         const QPointF feet = view.currentFrame().poses[pose].pose.screenPoint;
         return QPoint(qRound(feet.x()), qRound(feet.y() - 10));
