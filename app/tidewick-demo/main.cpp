@@ -91,7 +91,7 @@ int main(int argc, char** argv)
             return view.data();
         });
     demo.delegate().setSettingsContentFactory([&](SettingsStore& settings, PostHogClient& client) {
-        return new SettingsView(&settings, &client, &urlOpener, nullptr);
+        return new SettingsView(&settings, &client, services.scheduler, &urlOpener, nullptr);
     });
     demo.setTabSwitcher([&](const QString& tab) { clickTabPill(view, tab); });
     demo.setFeedPillLocator([&]() -> std::optional<QPoint> {

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         return new NotchView(&client, &settings, &model, services.clock, services.scheduler, &urlOpener);
     });
     delegate.setSettingsContentFactory([&](SettingsStore& settings, PostHogClient& client) {
-        return new SettingsView(&settings, &client, &urlOpener, services.loginItem);
+        return new SettingsView(&settings, &client, services.scheduler, &urlOpener, services.loginItem);
     });
     delegate.applicationDidFinishLaunching();
 

@@ -19,10 +19,11 @@ ConnectAndImportFlow::~ConnectAndImportFlow()
     m_run.cancel();
 }
 
-bool ConnectAndImportFlow::start()
+bool ConnectAndImportFlow::start(SettingsTab origin)
 {
     if (m_isBusy)
         return false;
+    m_origin = origin;
     setBusy(true);
     setFeedback(std::nullopt);
 

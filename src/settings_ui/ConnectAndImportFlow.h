@@ -5,6 +5,7 @@
 // polling, and sum it all up in a banner. At most one run is under way at a time.
 
 #include "settings_ui/FeedbackBanner.h"
+#include "settings_ui/SettingsTab.h"
 
 #include "client/PostHogClient.h"
 #include "platform/TaskHandle.h"
@@ -33,8 +34,11 @@ public:
     /// The outcome of the last run; none while a run is under way and before the first.
     const std::optional<FeedbackBanner>& feedback() const { return m_feedback; }
 
-    /// Starts a run unless one is under way; returns whether it started.
-    bool start();
+    /// The tab whose button started the last run: its outcome is shown there, where the person looks.
+    SettingsTab origin() const { return m_origin; }
+
+    /// Starts a run from the tab `origin` unless one is under way; returns whether it started.
+    bool start(SettingsTab origin);
 
 Q_SIGNALS:
     /// A run started or ended.
@@ -53,6 +57,7 @@ private:
     SettingsStore* m_settings;
     PostHogClient* m_client;
     bool m_isBusy = false;
+    SettingsTab m_origin = SettingsTab::general;
     std::optional<FeedbackBanner> m_feedback;
     TaskHandle m_run;
 };

@@ -1,5 +1,6 @@
 #include "settings_ui/GeneralTab.h"
 
+#include "settings_ui/BannerRow.h"
 #include "settings_ui/ColorDot.h"
 #include "settings_ui/ConnectAndImportFlow.h"
 #include "settings_ui/ElidedLabel.h"
@@ -220,33 +221,9 @@ QWidget* GeneralTab::buildConnectRow(QWidget* parent)
 
 QWidget* GeneralTab::buildFeedbackRow(QWidget* parent)
 {
-    m_feedbackRow = new QWidget(parent);
-    m_feedbackRow->setObjectName(QStringLiteral("feedbackRow"));
-    auto* layout = new QHBoxLayout(m_feedbackRow);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    m_feedbackIcon = new QLabel(m_feedbackRow);
-    m_feedbackIcon->setAlignment(Qt::AlignTop);
-    // Shown verbatim: error texts come from the service and may contain anything.
-    m_feedbackText = new WrappingLabel(m_feedbackRow);
-    m_feedbackText->setObjectName(QStringLiteral("feedbackText"));
-    m_feedbackText->setFont(Look::captionFont(this));
-    // The service's own words, smaller and quieter than what the program says about them.
-    m_feedbackDetail = new WrappingLabel(m_feedbackRow);
-    m_feedbackDetail->setObjectName(QStringLiteral("feedbackDetail"));
-    QFont detailFont = Look::captionFont(this);
-    detailFont.setPointSizeF(detailFont.pointSizeF() * 0.9);
-    m_feedbackDetail->setFont(detailFont);
-    QPalette detailPalette = m_feedbackDetail->palette();
-    detailPalette.setColor(QPalette::WindowText, Look::secondaryColor(detailPalette));
-    m_feedbackDetail->setPalette(detailPalette);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(m_feedbackText);
-    texts->addWidget(m_feedbackDetail);
-    layout->addWidget(m_feedbackIcon);
-    layout->addLayout(texts, 1);
-    return m_feedbackRow;
+    m_feedback = new BannerRow(parent);
+    m_feedback->setObjectName(QStringLiteral("feedbackRow"));
+    return m_feedback;
 }
 
 FormSection* GeneralTab::buildBehaviorSection(QWidget* parent)
@@ -321,7 +298,7 @@ void GeneralTab::connectControlsToStore()
     connect(m_connectButton, &QPushButton::clicked, m_flow, [this] {
         // The run uses the key now, not after the typing pause.
         m_settings->commitApiKey();
-        m_flow->start();
+        m_flow->start(SettingsTab::general);
     });
     connect(m_launchAtLogin, &QCheckBox::clicked, this, [this](bool checked) {
         m_settings->setLaunchAtLogin(checked);
@@ -473,22 +450,9 @@ void GeneralTab::refreshConnectButton()
 
 void GeneralTab::refreshFeedback()
 {
-    const std::optional<FeedbackBanner>& feedback = m_flow->feedback();
-    m_feedbackRow->setVisible(feedback.has_value());
-    if (!feedback) {
-        m_feedbackText->setText(QString());
-        m_feedbackIcon->clear();
-        return;
-    }
-    m_feedbackText->setText(feedback->message);
-    m_feedbackDetail->setText(feedback->detail);
-    m_feedbackDetail->setVisible(!feedback->detail.isEmpty());
-    const double size = Look::captionFont(this).pointSizeF() > 0 ? Look::captionFont(this).pointSizeF() : 10;
-    const QString warning = QStringLiteral("exclamationmark.triangle.fill");
-    m_feedbackIcon->setPixmap(feedback->isError ? Look::symbol(warning, size, Look::statusRed(), this)
-            : feedback->isWarning
-            ? Look::symbol(warning, size, Look::statusOrange(), this)
-            : Look::symbol(QStringLiteral("checkmark.circle.fill"), size, Look::statusGreen(), this));
+    // A run started from the Islands tab tells its outcome there.
+    const bool fromHere = m_flow->origin() == SettingsTab::general;
+    m_feedback->setBanner(fromHere ? m_flow->feedback() : std::nullopt);
 }
 
 void GeneralTab::refreshLaunchAtLogin()

@@ -24,6 +24,7 @@ class QSpinBox;
 
 namespace tidewick {
 
+class BannerRow;
 class ColorDot;
 class ElidedLabel;
 class FormSection;
@@ -98,10 +99,7 @@ private:
     QPushButton* m_getKeyButton;
     QPushButton* m_connectButton;
     QProgressBar* m_connectSpinner;
-    QWidget* m_feedbackRow;
-    QLabel* m_feedbackIcon;
-    WrappingLabel* m_feedbackText;
-    WrappingLabel* m_feedbackDetail;
+    BannerRow* m_feedback;
     QCheckBox* m_launchAtLogin;
     QLabel* m_launchAtLoginReason;
     QSpinBox* m_pollingInterval;

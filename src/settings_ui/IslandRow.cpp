@@ -114,6 +114,11 @@ void IslandRow::setApp(const MonitoredApp& app)
     m_hostFilter->setVisible(!host.isEmpty());
 }
 
+QList<QWidget*> IslandRow::focusChain() const
+{
+    return {m_enabled, m_edit, m_remove};
+}
+
 QString IslandRow::nameText(const MonitoredApp& app)
 {
     // Tested on the raw text: a name of blanks is what the user typed, and is shown.

@@ -36,6 +36,8 @@ public:
 
     /// The live figure as shown: "N live", or nothing for an island nobody visits.
     static QString liveText(int visitorCount);
+    /// The controls Tab reaches, left to right.
+    QList<QWidget*> focusChain() const;
 
     /// The name as shown: "Untitled App" only for an empty name.
     static QString nameText(const MonitoredApp& app);

@@ -1,10 +1,13 @@
 #include "settings_ui/IslandsTab.h"
 
+#include "settings_ui/BannerRow.h"
 #include "settings_ui/ConnectAndImportFlow.h"
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/Look.h"
+#include "settings_ui/SettingsLabels.h"
 
 #include "client/PostHogClient.h"
+#include "platform/Scheduler.h"
 #include "settings/SettingsStore.h"
 
 #include <QEvent>
@@ -13,9 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tidewick {
 
@@ -33,33 +39,49 @@ QSize rowSizeHint(const QWidget* row)
 
 } // namespace
 
-IslandsTab::IslandsTab(SettingsStore* settings, PostHogClient* client, ConnectAndImportFlow* flow, QWidget* parent)
+IslandsTab::IslandsTab(
+    SettingsStore* settings, PostHogClient* client, ConnectAndImportFlow* flow, Scheduler* scheduler, QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_client(client)
     , m_flow(flow)
+    , m_scheduler(scheduler)
     , m_pages(new QStackedWidget(this))
 {
     m_emptyPage = buildEmptyState();
     m_listPage = buildList();
     m_pages->addWidget(m_emptyPage);
     m_pages->addWidget(m_listPage);
+    // Under both pages: removing the last island turns to the empty page, whose banner offers it back.
+    m_banner = new BannerRow(this);
+    m_banner->setObjectName(QStringLiteral("islandsBanner"));
+    m_banner->setContentsMargins(14, 6, 14, 8);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pages);
+    layout->setSpacing(0);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(m_banner);
 
     connect(m_settings, &SettingsStore::appsChanged, this, [this] {
         syncRows();
         refreshButtons();
     });
     connect(m_settings, &SettingsStore::apiKeyChanged, this, &IslandsTab::refreshButtons);
-    connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &IslandsTab::refreshButtons);
+    connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, [this](bool busy) {
+        // An import may add the removed project again; bringing the old island back would then double it.
+        if (busy)
+            dropUndo();
+        refreshButtons();
+    });
+    connect(m_flow, &ConnectAndImportFlow::feedbackChanged, this, &IslandsTab::refreshBanner);
+    connect(m_banner, &BannerRow::actionTriggered, this, &IslandsTab::undoRemoval);
     connect(m_client, &PostHogClient::islandVisitorCountsChanged, this, &IslandsTab::refreshLive);
     connect(m_client, &PostHogClient::islandHealthChanged, this, &IslandsTab::refreshLive);
 
     refreshIcons();
     syncRows();
     refreshButtons();
+    refreshBanner();
 }
 
 bool IslandsTab::showsEmptyState() const
@@ -131,7 +153,7 @@ QWidget* IslandsTab::buildEmptyState()
     outer->addLayout(stack);
     outer->addStretch(1);
 
-    connect(m_importButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(); });
+    connect(m_importButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(SettingsTab::islands); });
     connect(m_addManuallyButton, &QPushButton::clicked, this, &IslandsTab::addIsland);
     return page;
 }
@@ -181,7 +203,7 @@ QWidget* IslandsTab::buildList()
     layout->addWidget(bar);
 
     connect(m_addButton, &QPushButton::clicked, this, &IslandsTab::addIsland);
-    connect(m_syncButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(); });
+    connect(m_syncButton, &QPushButton::clicked, m_flow, [this] { m_flow->start(SettingsTab::islands); });
     return page;
 }
 
@@ -208,12 +230,13 @@ void IslandsTab::syncRows()
             auto* row = new IslandRow(app);
             connect(row, &IslandRow::enabledToggled, this, &IslandsTab::setIslandEnabled);
             connect(row, &IslandRow::editRequested, this, &IslandsTab::editRequested);
-            connect(row, &IslandRow::removeRequested, m_settings, &SettingsStore::removeApp);
+            connect(row, &IslandRow::removeRequested, this, &IslandsTab::removeIsland);
             item->setSizeHint(rowSizeHint(row));
             m_list->setItemWidget(item, row);
         }
     }
     m_pages->setCurrentWidget(apps.isEmpty() ? m_emptyPage : m_listPage);
+    refreshTabOrder();
     refreshLive();
 }
 
@@ -249,6 +272,69 @@ void IslandsTab::refreshIcons()
         QStringLiteral("globe.americas.fill"), kEmptyIconPointSize, Look::secondaryColor(palette()), this));
     m_addButton->setIcon(Look::symbolIcon(QStringLiteral("plus"), 11, m_addButton));
     m_syncButton->setIcon(Look::symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"), 11, m_syncButton));
+}
+
+void IslandsTab::removeIsland(const QString& id)
+{
+    const QList<MonitoredApp>& apps = m_settings->apps();
+    const auto found = std::find_if(apps.begin(), apps.end(), [&id](const MonitoredApp& app) { return app.id == id; });
+    if (found == apps.end())
+        return;
+    // Removed at once, as the trash button says; the banner offers the way back instead of asking first.
+    m_removal = Removal {*found, found - apps.begin()};
+    m_settings->removeApp(id);
+    m_undoExpiry.cancel();
+    const QPointer<IslandsTab> self(this);
+    m_undoExpiry = m_scheduler->schedule(undoSeconds, [self] {
+        if (self)
+            self->dropUndo();
+    });
+    refreshBanner();
+}
+
+void IslandsTab::undoRemoval()
+{
+    if (!m_removal)
+        return;
+    const Removal removal = *m_removal;
+    dropUndo();
+    // Back where it stood, unless the same island has come back some other way meanwhile.
+    if (m_settings->app(removal.app.id))
+        return;
+    QList<MonitoredApp> apps = m_settings->apps();
+    apps.insert(std::min(removal.index, apps.size()), removal.app);
+    m_settings->setApps(apps);
+}
+
+void IslandsTab::dropUndo()
+{
+    m_undoExpiry.cancel();
+    if (!m_removal)
+        return;
+    m_removal.reset();
+    refreshBanner();
+}
+
+void IslandsTab::refreshBanner()
+{
+    if (m_removal) {
+        m_banner->setNotice(QStringLiteral("trash"), SettingsLabels::removedIsland(IslandRow::nameText(m_removal->app)),
+            QStringLiteral("Undo"));
+        return;
+    }
+    m_banner->setBanner(m_flow->origin() == SettingsTab::islands ? m_flow->feedback() : std::nullopt);
+}
+
+void IslandsTab::refreshTabOrder()
+{
+    // The rows are made after the bar below them; left to the order of making, Tab would reach the bar's
+    // buttons first. Top to bottom instead: each row's controls, the bar, the banner's action.
+    QList<QWidget*> chain;
+    for (IslandRow* row : rows())
+        chain << row->focusChain();
+    chain << m_addButton << m_syncButton << m_banner->actionButton();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void IslandsTab::setIslandEnabled(const QString& id, bool enabled)

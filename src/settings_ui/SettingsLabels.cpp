@@ -66,6 +66,11 @@ QString SettingsLabels::keyStorageFooter(const QString& storeName)
         + QStringLiteral(". Use `query:read` + `project:read` scopes to auto-import projects.");
 }
 
+QString SettingsLabels::removedIsland(const QString& name)
+{
+    return QStringLiteral("Removed “%1”").arg(name);
+}
+
 std::optional<QUrl> SettingsLabels::apiKeysPage(const PostHogInstance& instance)
 {
     return instance.url({QStringLiteral("settings"), QStringLiteral("user-api-keys")});

@@ -31,6 +31,8 @@ public:
     /// The notice over the general settings when the island list stored at launch could not be read: why,
     /// and where the person finds what was stored.
     static QString unreadableIslands(const SettingsStore::UnreadableApps& unreadable);
+    /// The banner after the island shown as `name` was removed: "Removed “Shop”".
+    static QString removedIsland(const QString& name);
     /// The service's page on `instance` that creates personal API keys.
     static std::optional<QUrl> apiKeysPage(const PostHogInstance& instance);
 };

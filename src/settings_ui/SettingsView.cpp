@@ -8,6 +8,7 @@
 #include "settings_ui/Look.h"
 
 #include "client/PostHogClient.h"
+#include "platform/Scheduler.h"
 #include "settings/SettingsStore.h"
 
 #include <QEvent>
@@ -24,15 +25,16 @@ constexpr double kTabIconPointSize = 12;
 
 } // namespace
 
-SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, UrlOpener* urlOpener,
+SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, Scheduler* scheduler, UrlOpener* urlOpener,
     std::shared_ptr<const LoginItem> loginItem, QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_client(client)
+    , m_scheduler(scheduler)
     , m_flow(new ConnectAndImportFlow(settings, client, this))
     , m_tabs(new QTabWidget(this))
     , m_general(new GeneralTab(settings, client, m_flow, urlOpener, std::move(loginItem)))
-    , m_islands(new IslandsTab(settings, client, m_flow))
+    , m_islands(new IslandsTab(settings, client, m_flow, scheduler))
     , m_filters(new FiltersTab(settings))
 {
     setObjectName(QStringLiteral("settingsView"));
@@ -55,16 +57,15 @@ SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, UrlOp
 
     // Polling restarts. The interval restarts even without a configuration, which is harmless: the loop
     // then only notes that it is unconfigured.
-    connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, [this] {
-        if (m_hasAppeared)
-            m_client->startPolling();
-    });
-    connect(m_settings, &SettingsStore::appsChanged, this, &SettingsView::restartPollingIfConfigured);
-    connect(m_settings, &SettingsStore::instanceChanged, this, &SettingsView::restartPollingIfConfigured);
+    connect(
+        m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, [this] { restartPollingAfterPause(true); });
+    connect(m_settings, &SettingsStore::appsChanged, this, [this] { restartPollingAfterPause(false); });
+    connect(m_settings, &SettingsStore::instanceChanged, this, [this] { restartPollingAfterPause(false); });
 }
 
 SettingsView::~SettingsView()
 {
+    m_restartPause.cancel();
     // The sheet's callbacks point back here; it must not outlive the view's own parts.
     if (m_sheet) {
         disconnect(m_sheet, nullptr, this, nullptr);
@@ -94,7 +95,7 @@ std::optional<FeedbackBanner> SettingsView::feedback() const
 
 void SettingsView::connectAndSync()
 {
-    m_flow->start();
+    m_flow->start(SettingsTab::general);
 }
 
 IslandEditorSheet* SettingsView::editorSheet() const
@@ -138,10 +139,22 @@ void SettingsView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void SettingsView::restartPollingIfConfigured()
+void SettingsView::restartPollingAfterPause(bool evenUnconfigured)
 {
-    if (m_hasAppeared && m_settings->isConfigured())
-        m_client->startPolling();
+    if (!m_hasAppeared)
+        return;
+    // Each keystroke in the island editor is an edit of the list; a restart each would send a round of
+    // queries per letter.
+    m_restartEvenUnconfigured = m_restartEvenUnconfigured || evenUnconfigured;
+    m_restartPause.cancel();
+    const QPointer<SettingsView> self(this);
+    m_restartPause = m_scheduler->schedule(restartPauseSeconds, [self] {
+        if (!self)
+            return;
+        const bool evenUnconfigured = std::exchange(self->m_restartEvenUnconfigured, false);
+        if (evenUnconfigured || self->m_settings->isConfigured())
+            self->m_client->startPolling();
+    });
 }
 
 void SettingsView::refreshTabIcons()

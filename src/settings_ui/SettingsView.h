@@ -1,12 +1,15 @@
 #pragma once
 
-// The content of the settings window: the General, Islands and Filters tabs at a fixed 480 × 390, the
-// island editor sheet, and the polling restarts that follow edits of the settings the queries depend
-// on. The shell keeps one for the life of the process, so its state (tab, busy flag, banner, island
-// being edited) survives closing and reopening the window.
+// The content of the settings window: the General, Islands and Filters tabs, at least 480 × 390 and
+// larger as the desktop's font needs, the island editor sheet, and the polling restarts that follow edits
+// of the settings the queries depend on. The shell keeps one for the life of the process, so its state (tab, busy flag,
+// banner, island being edited) survives closing and reopening the window.
 
 #include "settings_ui/FeedbackBanner.h"
 #include "settings_ui/SettingsTab.h"
+
+#include "platform/TaskHandle.h"
+#include "settings/SettingsStore.h"
 
 #include <QPointer>
 #include <QString>
@@ -26,7 +29,7 @@ class IslandEditorSheet;
 class IslandsTab;
 class LoginItem;
 class PostHogClient;
-class SettingsStore;
+class Scheduler;
 class UrlOpener;
 
 class SettingsView : public QWidget
@@ -37,9 +40,13 @@ public:
     static constexpr int viewWidth = 480;
     static constexpr int viewHeight = 390;
 
-    /// The view of `settings` and `client`; `urlOpener` opens the service's key page (null: never) and
-    /// `loginItem` tells whether launch at login can be offered (null: it cannot). All must outlive it.
-    SettingsView(SettingsStore* settings, PostHogClient* client, UrlOpener* urlOpener,
+    /// How long edits must pause before polling starts over with them: the pause that saves a typed key.
+    static constexpr double restartPauseSeconds = SettingsStore::apiKeySavePauseSeconds;
+
+    /// The view of `settings` and `client`, timing its pauses on `scheduler`; `urlOpener` opens the
+    /// service's key page (null: never) and `loginItem` tells whether launch at login can be offered (null:
+    /// it cannot). All must outlive it.
+    SettingsView(SettingsStore* settings, PostHogClient* client, Scheduler* scheduler, UrlOpener* urlOpener,
         std::shared_ptr<const LoginItem> loginItem, QWidget* parent = nullptr);
     /// Cancels a connect-and-import run under way.
     ~SettingsView() override;
@@ -83,11 +90,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void restartPollingIfConfigured();
+    void restartPollingAfterPause(bool evenUnconfigured);
     void refreshTabIcons();
 
     SettingsStore* m_settings;
     PostHogClient* m_client;
+    Scheduler* m_scheduler;
     ConnectAndImportFlow* m_flow;
     QTabWidget* m_tabs;
     GeneralTab* m_general;
@@ -97,6 +105,9 @@ private:
     QPointer<IslandEditorSheet> m_sheet;
     // The restarts answer edits, not the values the window opened with.
     bool m_hasAppeared = false;
+    // One restart per pause in editing, however many keystrokes came before it.
+    TaskHandle m_restartPause;
+    bool m_restartEvenUnconfigured = false;
 };
 
 } // namespace tidewick

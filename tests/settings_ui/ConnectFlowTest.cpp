@@ -2,7 +2,10 @@
 
 #include "settings_ui/SettingsViewFixture.h"
 
+#include "settings_ui/BannerRow.h"
 #include "settings_ui/ElidedLabel.h"
+#include "settings_ui/GeneralTab.h"
+#include "settings_ui/IslandRow.h"
 #include "settings_ui/IslandsTab.h"
 #include "settings_ui/WrappingLabel.h"
 #include "sim/SimFault.h"
@@ -11,6 +14,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -68,8 +72,8 @@ TEST_F(ConnectFlowTest, NewUserGoesFromEmptySettingsToALivePanel)
 
     const FeedbackBanner expected {.message = QStringLiteral("Imported 3 · Connected to 3 islands (12 live)")};
     EXPECT_EQ(m_view->feedback(), expected);
-    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), expected.message);
-    EXPECT_TRUE(widget<QWidget>(QStringLiteral("feedbackRow"))->isVisible());
+    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"), m_view->generalTab())->text(), expected.message);
+    EXPECT_TRUE(widget<QWidget>(QStringLiteral("feedbackRow"), m_view->generalTab())->isVisible());
     EXPECT_FALSE(widget<QProgressBar>(QStringLiteral("connectSpinner"))->isVisible());
     EXPECT_EQ(namesOf(m_settings.apps()),
         QStringList({QStringLiteral("Shop#101"), QStringLiteral("Blog#202"), QStringLiteral("Docs#303")}));
@@ -135,7 +139,7 @@ TEST_F(ConnectFlowTest, ImportFailureWithoutIslandsSaysWhatToDoNext)
         = QStringLiteral("Could not auto-import projects. PostHog is having trouble (HTTP 500). Tidewick keeps "
                          "trying. Or add an island manually in the Islands tab.")};
     EXPECT_EQ(m_view->feedback(), expected);
-    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), expected.message);
+    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"), m_view->generalTab())->text(), expected.message);
     EXPECT_TRUE(m_settings.apps().isEmpty());
     EXPECT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::unconfigured) << "no test ran";
 }
@@ -159,7 +163,7 @@ TEST_F(ConnectFlowTest, ARefusedProjectListIsNotASuccessEvenWhenTheIslandsConnec
         .detail = QStringLiteral("API key missing required scope 'project:read'"),
         .isWarning = true};
     EXPECT_EQ(m_view->feedback(), expected);
-    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackDetail"))->text(), expected.detail);
+    EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackDetail"), m_view->generalTab())->text(), expected.detail);
     EXPECT_EQ(m_settings.apps().size(), 1) << "nothing could be imported";
 }
 
@@ -192,9 +196,39 @@ TEST_F(ConnectFlowTest, AccountWithoutProjectsPointsToTheManualAdd)
                                                   "Islands tab.")}));
     EXPECT_TRUE(m_view->islandsTab()->showsEmptyState());
     EXPECT_EQ(shownText(button(QStringLiteral("connectButton"))), QStringLiteral("Connect & Import Projects"));
-    // The banner belongs to the window, not to a tab.
+}
+
+TEST_F(ConnectFlowTest, TheOutcomeShowsOnTheTabWhereTheRunStarted)
+{
+    addProject(shopProject, "Shop");
+    addProject(blogProject, "Blog");
+    m_settings.setApiKey(apiKey);
+    showView();
+    BannerRow* islandsBanner = m_view->islandsTab()->banner();
+    auto* generalBanner = widget<BannerRow>(QStringLiteral("feedbackRow"));
+
+    m_view->setSelectedTab(SettingsTab::islands);
+    runFlowFrom(QStringLiteral("importButton"));
+    const QString imported = QStringLiteral("Imported 2 · Connected to 2 islands (0 live)");
+    EXPECT_TRUE(islandsBanner->isVisible());
+    EXPECT_EQ(islandsBanner->message(), imported);
     m_view->setSelectedTab(SettingsTab::general);
-    EXPECT_TRUE(widget<QWidget>(QStringLiteral("feedbackRow"))->isVisible());
+    EXPECT_FALSE(generalBanner->isVisible()) << "told where nobody looked";
+
+    runFlowFrom(QStringLiteral("connectButton"));
+    EXPECT_EQ(generalBanner->message(), QStringLiteral("Connected to 2 islands (0 live)"));
+    EXPECT_TRUE(generalBanner->isVisible());
+    EXPECT_TRUE(islandsBanner->isHidden()) << "the Islands tab still shows the earlier run";
+
+    // A sync from the Islands tab ends the offer to bring a removed island back: the import brings its
+    // project back as a new island.
+    m_view->setSelectedTab(SettingsTab::islands);
+    QTest::mouseClick(
+        widget<QAbstractButton>(QStringLiteral("removeButton"), m_view->islandsTab()->rows().at(0)), Qt::LeftButton);
+    ASSERT_TRUE(islandsBanner->actionButton()->isVisible());
+    runFlowFrom(QStringLiteral("syncButton"));
+    EXPECT_EQ(islandsBanner->message(), QStringLiteral("Imported 1 · Connected to 2 islands (0 live)"));
+    EXPECT_FALSE(islandsBanner->actionButton()->isVisible());
 }
 
 // Every kind of failure a connection test can meet, as the person sees it in the banner, the status row
@@ -248,7 +282,7 @@ TEST_F(ConnectFlowTest, EachFailureSaysWhatHappenedAndWhatToDoNext)
         EXPECT_TRUE(m_view->feedback()->isError);
         EXPECT_EQ(m_view->feedback()->message, c.message);
         EXPECT_EQ(m_view->feedback()->detail, c.detail);
-        EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"))->text(), c.message);
+        EXPECT_EQ(widget<WrappingLabel>(QStringLiteral("feedbackText"), m_view->generalTab())->text(), c.message);
         EXPECT_EQ(widget<ElidedLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("Error: ") + c.message);
         for (const QString& shown : {c.message, c.detail}) {
             EXPECT_FALSE(shown.contains(QLatin1Char('{')) || shown.contains(QLatin1Char('<'))) << shown.toStdString();

@@ -315,12 +315,14 @@ TEST_F(GeneralTabTest, OpeningValuesRestartNothing)
     configureIsland(shopProject, QStringLiteral("Shop"));
     m_settings.setApiKey(apiKey);
     settlePolling();
-    m_view = std::make_unique<SettingsView>(&m_settings, &m_client, &m_urlOpener, m_loginItem);
+    m_view = std::make_unique<SettingsView>(&m_settings, &m_client, &m_scheduler, &m_urlOpener, m_loginItem);
     m_settings.setPollingIntervalSeconds(60);
     EXPECT_FALSE(pollingRestarted()) << "a window never shown reacted";
     m_view->show();
+    letEditsPause();
     EXPECT_FALSE(pollingRestarted());
     m_settings.setPollingIntervalSeconds(90);
+    letEditsPause();
     EXPECT_TRUE(pollingRestarted());
 }
 
@@ -351,6 +353,7 @@ TEST_P(PollingRestartTest, RestartsOnlyWhereTheQueriesChange)
     showView();
     settlePolling();
     GetParam().edit(*this);
+    letEditsPause();
     EXPECT_EQ(pollingRestarted(), GetParam().restarts);
 }
 

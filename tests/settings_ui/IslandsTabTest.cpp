@@ -2,6 +2,7 @@
 
 #include "settings_ui/SettingsViewFixture.h"
 
+#include "settings_ui/BannerRow.h"
 #include "settings_ui/ColorDot.h"
 #include "settings_ui/ColorSwatch.h"
 #include "settings_ui/ElidedLabel.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace tidewick::test {
@@ -76,11 +78,46 @@ TEST_F(IslandsTabTest, ConnectButtonTitleAndPagesFollowTheIslandList)
     ASSERT_EQ(m_view->islandsTab()->rows().size(), 1);
     EXPECT_FALSE(inRow<QCheckBox>(0, QStringLiteral("enabledSwitch"))->isChecked());
 
-    // Removed at once from its row, without asking.
     QTest::mouseClick(inRow<QAbstractButton>(0, QStringLiteral("removeButton")), Qt::LeftButton);
     EXPECT_TRUE(m_settings.apps().isEmpty());
     EXPECT_TRUE(m_view->islandsTab()->showsEmptyState());
     EXPECT_EQ(shownText(connect), QStringLiteral("Connect & Import Projects"));
+}
+
+TEST_F(IslandsTabTest, ARemovedIslandCanBeBroughtBackFromTheBannerForAFewSeconds)
+{
+    const MonitoredApp shop = configureIsland(shopProject, QStringLiteral("Shop"));
+    const MonitoredApp blog = configureIsland(blogProject, QStringLiteral("Blog"));
+    BannerRow* banner = m_view->islandsTab()->banner();
+    EXPECT_FALSE(banner->isVisible());
+    const auto removeRow = [this](int index) {
+        QTest::mouseClick(inRow<QAbstractButton>(index, QStringLiteral("removeButton")), Qt::LeftButton);
+    };
+
+    removeRow(0);
+    EXPECT_EQ(m_settings.apps(), QList({blog})) << "removed at once, without asking";
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->message(), QStringLiteral("Removed “Shop”"));
+    ASSERT_TRUE(banner->actionButton()->isVisible());
+    EXPECT_EQ(banner->actionButton()->text(), QStringLiteral("Undo"));
+    QTest::mouseClick(banner->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(m_settings.apps(), QList({shop, blog})) << "back where it stood, the same island";
+    EXPECT_FALSE(banner->isVisible());
+
+    // The last island: the empty page shows, and the banner under it still offers the way back.
+    removeRow(1);
+    removeRow(0);
+    EXPECT_TRUE(m_view->islandsTab()->showsEmptyState());
+    EXPECT_EQ(banner->message(), QStringLiteral("Removed “Shop”"));
+    m_scheduler.advanceBy(IslandsTab::undoSeconds - 0.1);
+    QTest::mouseClick(banner->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(m_settings.apps(), QList({shop})) << "only the last removal comes back";
+
+    // The offer ends with its time.
+    removeRow(0);
+    m_scheduler.advanceBy(IslandsTab::undoSeconds);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(m_settings.apps().isEmpty());
 }
 
 TEST_F(IslandsTabTest, ALongNameIsCutAndTheRowsButtonsStayInTheWindow)
@@ -146,13 +183,9 @@ TEST_F(IslandsTabTest, EditorWritesEveryChangeThroughAndTheRowFollows)
     ASSERT_EQ(m_view->editingAppId(), m_settings.apps().at(1).id);
     EXPECT_EQ(inRow<QLabel>(1, QStringLiteral("projectLabel"))->text(), QStringLiteral("No Project ID"));
 
-    // Letter by letter: one write per keystroke, and the store is configured, so each one restarts polling.
+    // Letter by letter: one write per keystroke.
     QSignalSpy writes(&m_settings, &SettingsStore::appsChanged);
-    for (const QChar digit : QStringLiteral("4242")) {
-        settlePolling();
-        QTest::keyClicks(inSheet<QLineEdit>(QStringLiteral("projectIdField")), QString(digit));
-        EXPECT_TRUE(pollingRestarted());
-    }
+    QTest::keyClicks(inSheet<QLineEdit>(QStringLiteral("projectIdField")), QStringLiteral("4242"));
     EXPECT_EQ(writes.count(), 4);
     EXPECT_EQ(m_settings.apps().at(1).projectId, QStringLiteral("4242"));
     EXPECT_EQ(inRow<QLabel>(1, QStringLiteral("projectLabel"))->text(), QStringLiteral("#4242"));
@@ -189,6 +222,41 @@ TEST_F(IslandsTabTest, EditorWritesEveryChangeThroughAndTheRowFollows)
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(m_view->editingAppId(), std::nullopt);
     EXPECT_EQ(m_settings.apps().at(1).projectId, QStringLiteral("4242"));
+}
+
+TEST_F(IslandsTabTest, TypingANameRestartsPollingOnceTypingPauses)
+{
+    addProject(shopProject, "Shop");
+    addProject(blogProject, "Blog");
+    configureIsland(shopProject, QStringLiteral("Shop"));
+    configureIsland(blogProject, QStringLiteral("Blog"));
+    m_settings.setApiKey(apiKey);
+    const std::size_t beforeFirstRound = m_sim.requestCount();
+    settlePolling();
+    const std::size_t oneRound = m_sim.requestCount() - beforeFirstRound;
+    ASSERT_GT(oneRound, 0u);
+    const std::size_t settled = m_sim.requestCount();
+
+    QTest::mouseClick(inRow<QAbstractButton>(0, QStringLiteral("editButton")), Qt::LeftButton);
+    auto* name = inSheet<QLineEdit>(QStringLiteral("nameField"));
+    name->selectAll();
+    // Sixteen letters at a brisk typist's pace, each given the time to finish what it set off (a round of
+    // queries to the local stand-in takes far less than the gap between keys): every one is written
+    // through, none restarts polling yet.
+    const QString typed = QStringLiteral("Harbor Shop 2026");
+    ASSERT_EQ(typed.size(), 16);
+    for (const QChar letter : typed) {
+        QTest::keyClicks(name, QString(letter));
+        m_scheduler.advanceBy(0.15);
+        ASSERT_TRUE(waitFor([this] { return m_scheduler.pendingCount() >= 1; })) << "a round of queries never ended";
+    }
+    EXPECT_EQ(m_settings.apps().at(0).name, typed);
+    EXPECT_EQ(m_sim.requestCount(), settled);
+
+    letEditsPause();
+    EXPECT_TRUE(pollingRestarted());
+    ASSERT_TRUE(waitFor([this] { return m_scheduler.pendingCount() == 1; }));
+    EXPECT_EQ(m_sim.requestCount() - settled, oneRound) << "more than one restart's worth of requests";
 }
 
 TEST_F(IslandsTabTest, EditorOnAMissingIslandIsEmpty)

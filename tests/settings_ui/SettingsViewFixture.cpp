@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QUuid>
 
+#include <cmath>
+
 namespace tidewick {
 
 void PrintTo(const FeedbackBanner& banner, std::ostream* os)
@@ -71,7 +73,7 @@ MonitoredApp SettingsViewFixture::configureIsland(std::int64_t project, const QS
 
 void SettingsViewFixture::showView()
 {
-    m_view = std::make_unique<SettingsView>(&m_settings, &m_client, &m_urlOpener, m_loginItem);
+    m_view = std::make_unique<SettingsView>(&m_settings, &m_client, &m_scheduler, &m_urlOpener, m_loginItem);
     m_view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
 }
@@ -99,15 +101,26 @@ void SettingsViewFixture::runFlowFrom(const QString& name)
 
 void SettingsViewFixture::settlePolling()
 {
+    // A restart still waiting for the pause after earlier edits would otherwise come later and unasked.
+    letEditsPause();
     m_client.startPolling();
     ASSERT_TRUE(waitFor([this] { return m_scheduler.pendingCount() == 1; }));
     m_scheduler.advanceBy(1);
-    m_settledWait = m_scheduler.secondsUntilNext();
+    m_settledDeadline = m_clock.now() + secondsToDuration(m_scheduler.secondsUntilNext().value_or(0));
+}
+
+void SettingsViewFixture::letEditsPause()
+{
+    m_scheduler.advanceBy(SettingsView::restartPauseSeconds);
 }
 
 bool SettingsViewFixture::pollingRestarted() const
 {
-    return m_scheduler.pendingCount() != 1 || m_scheduler.secondsUntilNext() != m_settledWait;
+    if (m_scheduler.pendingCount() != 1 || !m_settledDeadline)
+        return true;
+    // The same wait, however far virtual time has moved on since (within the scheduler's microsecond).
+    const TimePoint deadline = m_clock.now() + secondsToDuration(*m_scheduler.secondsUntilNext());
+    return std::abs(secondsBetween(deadline, *m_settledDeadline)) > 2e-6;
 }
 
 std::size_t SettingsViewFixture::projectListRequests() const

@@ -85,14 +85,16 @@ public:
 
     /// Starts polling and lets the loop come to rest in its wait for the next poll, one second into it.
     void settlePolling();
+    /// Moves virtual time past the pause after which the window restarts polling with the edits made.
+    void letEditsPause();
     /// Whether polling started over since settlePolling(): a restart drops the loop's wait and either
-    /// polls at once or, unconfigured, waits afresh.
+    /// polls at once or, unconfigured, waits afresh. Asked once edits have paused.
     bool pollingRestarted() const;
 
     sim::PostHogSimulator m_sim;
     RecordingUrlOpener m_urlOpener;
     std::unique_ptr<SettingsView> m_view;
-    std::optional<double> m_settledWait;
+    std::optional<TimePoint> m_settledDeadline;
 };
 
 } // namespace test
