@@ -38,8 +38,11 @@ FiltersTab::FiltersTab(SettingsStore* settings, QWidget* parent)
 void FiltersTab::refresh()
 {
     // Only a different text is put back: rewriting the field would move the cursor of someone typing.
-    if (m_ignoredEvents->text() != m_settings->ignoredEventsText())
-        m_ignoredEvents->setText(m_settings->ignoredEventsText());
+    if (m_ignoredEvents->text() == m_settings->ignoredEventsText())
+        return;
+    m_ignoredEvents->setText(m_settings->ignoredEventsText());
+    // Shown from its start: a long list read from its end begins mid-name.
+    m_ignoredEvents->setCursorPosition(0);
 }
 
 } // namespace tidewick

@@ -7,6 +7,7 @@
 #include "settings_ui/FormSection.h"
 #include "settings_ui/Look.h"
 #include "settings_ui/PanelScreenSection.h"
+#include "settings_ui/ProminentButton.h"
 #include "settings_ui/RegionPicker.h"
 #include "settings_ui/SettingsLabels.h"
 #include "settings_ui/WrappingLabel.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QUrl>
@@ -79,17 +79,17 @@ GeneralTab::GeneralTab(SettingsStore* settings, PostHogClient* client, ConnectAn
     , m_urlOpener(urlOpener)
     , m_loginItem(std::move(loginItem))
 {
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setSpacing(12);
-    if (QWidget* notice = buildUnreadableIslandsNotice(content))
-        contentLayout->addWidget(notice);
-    contentLayout->addWidget(buildAccountSection(content));
-    contentLayout->addWidget(buildBehaviorSection(content));
-    contentLayout->addWidget(new PanelScreenSection(m_settings, nullptr, content));
-    contentLayout->addWidget(buildDioramaSection(content));
-    contentLayout->addStretch(1);
-    placeInScrollArea(content);
+    // No scroll area: the window grows to whatever the sections need at the desktop's font, so every row
+    // is in sight and Tab makes no stop on an invisible scroller.
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    if (QWidget* notice = buildUnreadableIslandsNotice(this))
+        layout->addWidget(notice);
+    layout->addWidget(buildAccountSection(this));
+    layout->addWidget(buildBehaviorSection(this));
+    layout->addWidget(new PanelScreenSection(m_settings, nullptr, this));
+    layout->addWidget(buildDioramaSection(this));
+    layout->addStretch(1);
 
     connectControlsToStore();
     connectModelsToControls();
@@ -198,10 +198,9 @@ QWidget* GeneralTab::buildConnectRow(QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    m_connectButton = new QPushButton(row);
+    m_connectButton = new ProminentButton({}, row);
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setAutoDefault(false);
-    Look::makeProminent(m_connectButton);
     // The spinner lives inside the button and stands in for its title while a run is under way.
     auto* spinnerLayout = new QHBoxLayout(m_connectButton);
     spinnerLayout->setContentsMargins(10, 4, 10, 4);
@@ -264,21 +263,6 @@ FormSection* GeneralTab::buildDioramaSection(QWidget* parent)
         m_theme->addItem(displayName(theme), QVariant::fromValue(theme));
     diorama->form()->addRow(QStringLiteral("Theme"), rightAligned(m_theme, diorama));
     return diorama;
-}
-
-void GeneralTab::placeInScrollArea(QWidget* content)
-{
-    // Fonts and languages vary; a scroll area keeps every row reachable in the fixed-size window.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 }
 
 void GeneralTab::connectControlsToStore()

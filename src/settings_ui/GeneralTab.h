@@ -67,7 +67,6 @@ private:
     QWidget* buildFeedbackRow(QWidget* parent);
     FormSection* buildBehaviorSection(QWidget* parent);
     FormSection* buildDioramaSection(QWidget* parent);
-    void placeInScrollArea(QWidget* content);
     void connectControlsToStore();
     void connectModelsToControls();
 

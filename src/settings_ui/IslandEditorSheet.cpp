@@ -3,6 +3,7 @@
 #include "settings_ui/ColorSwatch.h"
 #include "settings_ui/FormSection.h"
 #include "settings_ui/Look.h"
+#include "settings_ui/ProminentButton.h"
 #include "settings_ui/SettingsLabels.h"
 
 #include "settings/SettingsStore.h"
@@ -32,11 +33,14 @@ QLineEdit* textField(const QString& objectName, const QString& prompt, QWidget* 
     return field;
 }
 
-// Only a different text is put back: rewriting the field would move the cursor of someone typing.
+// Only a different text is put back: rewriting the field would move the cursor of someone typing. A text
+// put back is shown from its start, as a long one read from its end begins mid-word.
 void showText(QLineEdit* field, const QString& text)
 {
-    if (field->text() != text)
-        field->setText(text);
+    if (field->text() == text)
+        return;
+    field->setText(text);
+    field->setCursorPosition(0);
 }
 
 } // namespace
@@ -51,7 +55,6 @@ IslandEditorSheet::IslandEditorSheet(
     setObjectName(QStringLiteral("islandEditor"));
     setWindowTitle(QStringLiteral("Edit Island"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(sheetWidth, sheetHeight);
 
     m_content = new QStackedWidget(this);
     m_form = new QWidget(m_content);
@@ -86,7 +89,7 @@ IslandEditorSheet::IslandEditorSheet(
     appearance->form()->addRow(QStringLiteral("Color"), swatchRow);
     m_landmark = new QComboBox(appearance);
     m_landmark->setObjectName(QStringLiteral("landmarkPicker"));
-    m_landmark->setFont(Look::emojiFont(font()));
+    m_landmark->setFont(Look::textWithEmojiFont(font()));
     for (const AppLandmarkStyle landmark : allAppLandmarkStyles()) {
         m_landmark->addItem(landmarkEmoji(landmark) + QLatin1Char(' ') + SettingsLabels::landmarkName(landmark),
             static_cast<int>(landmark));
@@ -107,11 +110,10 @@ IslandEditorSheet::IslandEditorSheet(
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(16, 10, 16, 10);
     barLayout->addStretch(1);
-    m_done = new QPushButton(QStringLiteral("Done"), bar);
+    m_done = new ProminentButton(QStringLiteral("Done"), bar);
     m_done->setObjectName(QStringLiteral("doneButton"));
     // The default button of the dialog: Return anywhere in the sheet presses it.
     m_done->setDefault(true);
-    Look::makeProminent(m_done);
     barLayout->addWidget(m_done);
 
     auto* layout = new QVBoxLayout(this);
@@ -120,6 +122,8 @@ IslandEditorSheet::IslandEditorSheet(
     layout->addWidget(m_content, 1);
     layout->addWidget(divider);
     layout->addWidget(bar);
+    // Its 380 × 320 at the least, larger where the desktop's font needs more: no field is cut off.
+    setFixedSize(layout->totalSizeHint().expandedTo(QSize(sheetWidth, sheetHeight)));
 
     connect(m_name, &QLineEdit::textEdited, this,
         [this](const QString& text) { edit([&text](MonitoredApp& app) { app.name = text; }); });

@@ -28,6 +28,7 @@ class IslandEditorSheet : public QDialog
     Q_OBJECT
 
 public:
+    /// The sheet's size at the least; a larger desktop font makes it larger.
     static constexpr int sheetWidth = 380;
     static constexpr int sheetHeight = 320;
 

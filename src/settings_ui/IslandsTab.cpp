@@ -4,6 +4,7 @@
 #include "settings_ui/ConnectAndImportFlow.h"
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/Look.h"
+#include "settings_ui/ProminentButton.h"
 #include "settings_ui/SettingsLabels.h"
 
 #include "client/PostHogClient.h"
@@ -134,10 +135,9 @@ QWidget* IslandsTab::buildEmptyState()
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->setContentsMargins(0, 4, 0, 0);
-    m_importButton = new QPushButton(QStringLiteral("Import from PostHog"), page);
+    m_importButton = new ProminentButton(QStringLiteral("Import from PostHog"), page);
     m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setAutoDefault(false);
-    Look::makeProminent(m_importButton);
     m_addManuallyButton = new QPushButton(QStringLiteral("Add Manually"), page);
     m_addManuallyButton->setObjectName(QStringLiteral("addManuallyButton"));
     m_addManuallyButton->setAutoDefault(false);

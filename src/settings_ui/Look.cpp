@@ -2,11 +2,14 @@
 
 #include "platform/SymbolImages.h"
 
-#include <QFontDatabase>
 #include <QAbstractButton>
-#include <QPushButton>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tidewick {
 
@@ -20,6 +23,19 @@ QFont scaled(const QFont& base, double factor)
     else if (base.pixelSize() > 0)
         font.setPixelSize(qMax(1, qRound(base.pixelSize() * factor)));
     return font;
+}
+
+QFont withEmojiFamilyAt(const QFont& font, qsizetype position)
+{
+    QFont emoji = font;
+    // The face really used first: a generic name such as "Sans Serif" names no face, and the list would
+    // then start with the emoji face after all.
+    QStringList families = font.families();
+    families.prepend(QFontInfo(font).family());
+    families.removeDuplicates();
+    families.insert(position, QStringLiteral("Noto Color Emoji"));
+    emoji.setFamilies(families);
+    return emoji;
 }
 
 } // namespace
@@ -96,13 +112,14 @@ QIcon Look::symbolIcon(const QString& name, double pointSize, const QWidget* wid
 
 QFont Look::emojiFont(const QFont& font)
 {
-    QFont emoji = font;
-    QStringList families = font.families();
-    if (families.isEmpty())
-        families << font.family();
-    families.prepend(QStringLiteral("Noto Color Emoji"));
-    emoji.setFamilies(families);
-    return emoji;
+    return withEmojiFamilyAt(font, 0);
+}
+
+QFont Look::textWithEmojiFont(const QFont& font)
+{
+    // Right after the text face, not before it: a colour emoji face's spaces are far wider, and letters
+    // laid out in its metrics stand apart.
+    return withEmojiFamilyAt(font, 1);
 }
 
 QString Look::literalButtonText(const QString& title)
@@ -116,15 +133,40 @@ void Look::makeSmall(QAbstractButton* button)
     button->setFont(captionFont(button));
 }
 
-void Look::makeProminent(QPushButton* button)
+double Look::relativeLuminance(const QColor& color)
 {
-    // Only the active and inactive groups: a disabled button keeps the style's own disabled look.
-    QPalette palette = button->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
-        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
+    // The sRGB transfer curve undone per channel, then weighted by how bright each primary looks.
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double Look::contrastRatio(const QColor& a, const QColor& b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor Look::readableFill(const QColor& fill, const QColor& text)
+{
+    // The palette's own hue, only darker under light text or lighter under dark text, in small steps: the
+    // button stays the desktop's accent, just one a person can read. Black and white end either walk.
+    // Above this luminance a text reads better on black than on white.
+    const bool lightText = relativeLuminance(text) > 0.18;
+    if (contrastRatio(fill, text) >= minimumTextContrast)
+        return fill;
+    QColor shade = fill.toHsl();
+    while (contrastRatio(shade, text) < minimumTextContrast) {
+        const int lightness = shade.lightness();
+        if (lightText ? lightness == 0 : lightness == 255)
+            break;
+        shade.setHsl(shade.hslHue(), shade.hslSaturation(),
+            lightText ? std::max(0, lightness - 4) : std::min(255, lightness + 4), shade.alpha());
     }
-    button->setPalette(palette);
+    return shade.toRgb();
 }
 
 } // namespace tidewick

@@ -11,7 +11,6 @@
 #include <QString>
 
 class QAbstractButton;
-class QPushButton;
 class QWidget;
 
 namespace tidewick {
@@ -45,14 +44,24 @@ public:
 
     /// `font` with colour emoji preferred, for the landmark emoji (the desktop's text face may have plain ones).
     static QFont emojiFont(const QFont& font);
+    /// `font` with colour emoji as the first fallback, for text with an emoji in it: the words keep the text
+    /// face's letters and spacing, and the emoji the text face lacks come in colour.
+    static QFont textWithEmojiFont(const QFont& font);
 
     /// `title` for a button, with "&" escaped so that it is shown rather than taken as a shortcut mark.
     static QString literalButtonText(const QString& title);
     /// Gives `button` the smaller size of the buttons inside lists and bars.
     static void makeSmall(QAbstractButton* button);
 
-    /// Gives `button` the filled look of the window's main action, in the palette's highlight colours.
-    static void makeProminent(QPushButton* button);
+    /// The least contrast between a filled button's text and its fill: WCAG's AA level for ordinary text.
+    static constexpr double minimumTextContrast = 4.5;
+
+    /// `fill` made darker (under light `text`) or lighter (under dark) until `text` reads on it.
+    static QColor readableFill(const QColor& fill, const QColor& text);
+    /// WCAG's contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
+    static double contrastRatio(const QColor& a, const QColor& b);
+    /// WCAG's relative luminance of an opaque colour: 0 for black, 1 for white.
+    static double relativeLuminance(const QColor& color);
 };
 
 } // namespace tidewick

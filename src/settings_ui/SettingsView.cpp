@@ -12,9 +12,11 @@
 #include "settings/SettingsStore.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace tidewick {
@@ -38,7 +40,6 @@ SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, Sched
     , m_filters(new FiltersTab(settings))
 {
     setObjectName(QStringLiteral("settingsView"));
-    setFixedSize(viewWidth, viewHeight);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->addTab(m_general, QStringLiteral("General"));
     m_tabs->addTab(m_islands, QStringLiteral("Islands"));
@@ -124,6 +125,37 @@ void SettingsView::setEditingAppId(std::optional<QString> id)
         m_sheet->open();
     }
     Q_EMIT editingAppIdChanged();
+}
+
+QSize SettingsView::sizeHint() const
+{
+    // Worked out here rather than left to the tab widget, which asks only the page in front how tall it
+    // must be for its width: the window would change size from tab to tab, and cut the General tab's rows
+    // while another tab was in front. The width comes first, as wrapped texts grow taller the narrower
+    // they are.
+    const QMargins margins = layout()->contentsMargins();
+    const QWidget* pages = m_tabs->currentWidget()->parentWidget();
+    const QSize chrome = m_tabs->minimumSizeHint() - pages->minimumSizeHint();
+    const int width = std::max(viewWidth, layout()->minimumSize().width());
+    const int pageWidth = width - margins.left() - margins.right() - chrome.width();
+    int pageHeight = 0;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const QWidget* page = m_tabs->widget(i);
+        pageHeight = std::max(pageHeight, page->minimumSizeHint().height());
+        if (page->hasHeightForWidth())
+            pageHeight = std::max(pageHeight, page->heightForWidth(pageWidth));
+    }
+    return {width, std::max(viewHeight, pageHeight + chrome.height() + margins.top() + margins.bottom())};
+}
+
+QSize SettingsView::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool SettingsView::hasHeightForWidth() const
+{
+    return false;
 }
 
 void SettingsView::showEvent(QShowEvent* event)

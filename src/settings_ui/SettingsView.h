@@ -37,6 +37,7 @@ class SettingsView : public QWidget
     Q_OBJECT
 
 public:
+    /// The smallest the view gets; a larger desktop font makes it larger.
     static constexpr int viewWidth = 480;
     static constexpr int viewHeight = 390;
 
@@ -74,6 +75,13 @@ public:
     GeneralTab* generalTab() const { return m_general; }
     IslandsTab* islandsTab() const { return m_islands; }
     FiltersTab* filtersTab() const { return m_filters; }
+
+    /// At least 480 × 390, and as large as the tabs need at the desktop's font: nothing scrolls, nothing is cut.
+    QSize sizeHint() const override;
+    /// The same: a smaller view would cut rows off.
+    QSize minimumSizeHint() const override;
+    /// Never: the view works out its height for its width itself.
+    bool hasHeightForWidth() const override;
 
 Q_SIGNALS:
     /// Another tab came to the front.

@@ -4,6 +4,7 @@
 #include "settings_ui/SettingsViewFixture.h"
 
 #include "settings_ui/FormSection.h"
+#include "settings_ui/GeneralTab.h"
 #include "settings_ui/IslandRow.h"
 #include "settings_ui/IslandsTab.h"
 #include "settings_ui/PanelScreenSection.h"
@@ -11,6 +12,7 @@
 
 #include "platform/ScreenProvider.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -46,6 +48,8 @@ TEST_F(GeneralTabTest, ControlsWriteToTheStoreAndShowEditsMadeElsewhere)
     m_view->setSelectedTab(SettingsTab::filters);
     auto* ignored = widget<QLineEdit>(QStringLiteral("ignoredEventsField"));
     EXPECT_EQ(ignored->text(), m_settings.ignoredEventsText());
+    // The field opens at its start; adding a name goes to its end first.
+    QTest::keyClick(ignored, Qt::Key_End);
     QTest::keyClicks(ignored, QStringLiteral(", $autocapture"));
     EXPECT_TRUE(m_settings.ignoredEventNames().contains(QStringLiteral("$autocapture")));
 
@@ -64,6 +68,58 @@ TEST_F(GeneralTabTest, ControlsWriteToTheStoreAndShowEditsMadeElsewhere)
     EXPECT_EQ(ignored->text(), QStringLiteral("$set"));
     m_view->setSelectedTab(SettingsTab::general);
     EXPECT_EQ(widget<QComboBox>(QStringLiteral("plazaTheme"))->currentText(), QStringLiteral("Cozy Café"));
+}
+
+// At the desktop's font and larger ones the window is at least its 480 × 390 and as large as the rows
+// need: each one whole and in sight, none behind a scroller.
+TEST_F(GeneralTabTest, TheWindowGrowsWithTheFontAndCutsNothing)
+{
+    const QFont desktop = QApplication::font();
+    ASSERT_GT(desktop.pointSizeF(), 0);
+    QSize previous;
+    for (const double scale : {1.0, 1.3, 1.7}) {
+        SCOPED_TRACE(scale);
+        QFont font = desktop;
+        font.setPointSizeF(desktop.pointSizeF() * scale);
+        QApplication::setFont(font);
+        showView();
+        // The settings window fixes itself to the view's hint; a bare top-level would be held to two thirds
+        // of the small offscreen screen instead.
+        m_view->resize(m_view->sizeHint());
+        const QSize size = m_view->size();
+        EXPECT_GE(size.width(), SettingsView::viewWidth);
+        EXPECT_GE(size.height(), SettingsView::viewHeight);
+        if (previous.isValid()) {
+            EXPECT_GT(size.height(), previous.height());
+            EXPECT_GE(size.width(), previous.width());
+        }
+        previous = size;
+        for (const QWidget* shown : m_view->generalTab()->findChildren<QWidget*>()) {
+            if (!shown->isVisibleTo(m_view.get()))
+                continue;
+            const QRect where(shown->mapTo(m_view.get(), QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(m_view->rect().contains(where))
+                << shown->metaObject()->className() << " " << shown->objectName().toStdString() << " is cut off";
+            if (shown->hasHeightForWidth()) {
+                EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()))
+                    << shown->metaObject()->className() << " " << shown->objectName().toStdString()
+                    << ": lines cut off";
+            }
+        }
+        m_view.reset();
+    }
+    QApplication::setFont(desktop);
+}
+
+TEST_F(GeneralTabTest, TheFiltersFieldOpensAtItsStart)
+{
+    m_settings.setIgnoredEventsText(QStringLiteral(
+        "$pageleave, $web_vitals, $identify, $autocapture, $rageclick, $set, $groupidentify, $feature_flag_called"));
+    showView();
+    m_view->setSelectedTab(SettingsTab::filters);
+    auto* field = widget<QLineEdit>(QStringLiteral("ignoredEventsField"));
+    ASSERT_LT(field->width(), field->fontMetrics().horizontalAdvance(field->text())) << "the text fits anyway";
+    EXPECT_EQ(field->cursorPosition(), 0);
 }
 
 TEST_F(GeneralTabTest, TheThemeChoiceIsStoredAndOnlyAChoiceWrites)
