@@ -64,11 +64,21 @@ void NotchPanel::setInputShape(const QRegion& shape)
 
 QRegion NotchPanel::effectiveInputRegion() const
 {
-    return m_acceptsMouseEvents ? m_inputShape : QRegion();
+    return m_acceptsMouseEvents && !m_steppedAside ? m_inputShape : QRegion();
+}
+
+void NotchPanel::setSteppedAside(bool aside)
+{
+    m_steppedAside = aside;
+    m_floating->setInputRegion(effectiveInputRegion());
+    if (aside)
+        hide();
 }
 
 void NotchPanel::orderFront()
 {
+    if (m_steppedAside)
+        return;
     if (!isVisible())
         show();
     m_floating->orderFront();

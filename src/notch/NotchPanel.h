@@ -52,7 +52,15 @@ public:
     /// Where the window system delivers the pointer to the panel right now: empty while it accepts none.
     QRegion effectiveInputRegion() const;
 
-    /// Shows the panel if it is hidden and puts it above every other window, without activating it.
+    /// While stepped aside (for a fullscreen window) the panel is not shown at all, whatever its frame
+    /// and state, so everything under it gets the pointer; orderFront() shows it again once it is back.
+    void setSteppedAside(bool aside);
+
+    /// Whether the panel stands aside for a fullscreen window.
+    bool isSteppedAside() const { return m_steppedAside; }
+
+    /// Shows the panel if it is hidden and puts it above every other window, without activating it;
+    /// nothing while it is stepped aside.
     void orderFront();
 
     /// Puts the panel above every other window again if it is showing; never shows it.
@@ -67,6 +75,7 @@ private:
     QPointer<QWidget> m_content;
     QRegion m_inputShape;
     bool m_acceptsMouseEvents = false;
+    bool m_steppedAside = false;
 };
 
 } // namespace tidewick

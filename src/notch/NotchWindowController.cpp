@@ -6,6 +6,7 @@
 #include "notch/NotchWindowModel.h"
 #include "platform/EscapeKeyFilter.h"
 #include "platform/FloatingPanel.h"
+#include "platform/FullscreenWatcher.h"
 #include "platform/OutsideClickMonitor.h"
 #include "platform/Scheduler.h"
 #include "platform/ScreenProvider.h"
@@ -24,7 +25,7 @@ QString fixed(double value)
 } // namespace
 
 NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* scheduler, ScreenProvider* screens,
-    OutsideClickMonitor* clickMonitor, QObject* parent)
+    OutsideClickMonitor* clickMonitor, FullscreenWatcher* fullscreen, QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_scheduler(scheduler)
@@ -32,6 +33,7 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
     , m_windowModel(new NotchWindowModel(this))
     , m_logger(QStringLiteral("NotchWindow"))
     , m_clickMonitor(clickMonitor)
+    , m_fullscreen(fullscreen)
     , m_escapeFilter(new EscapeKeyFilter(this))
 {
     setupPanel();
@@ -45,6 +47,9 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
         [this] { m_panel->setInputShape(m_windowModel->inputShape()); });
     connect(m_screens, &ScreenProvider::screensChanged, this, &NotchWindowController::screensChanged);
     connect(m_client, &PostHogClient::notchStateChanged, this, [this] { applyPanelLayout(m_client->notchState()); });
+    if (m_fullscreen)
+        connect(m_fullscreen, &FullscreenWatcher::changed, this, &NotchWindowController::followFullscreen);
+    followFullscreen();
 }
 
 NotchWindowController::~NotchWindowController()
@@ -121,6 +126,8 @@ void NotchWindowController::applyPanelLayout(NotchState state)
         break;
     }
     followPointerLater(state);
+    // The panel may have moved to another screen, with or without a fullscreen window on it.
+    followFullscreen();
     Q_EMIT laidOut(state);
 }
 
@@ -170,6 +177,22 @@ void NotchWindowController::shrinkLater(const Rect& target, NotchState state)
         if (self && self->m_panel && self->m_client->notchState() == state)
             self->m_panel->setFrame(target);
     });
+}
+
+void NotchWindowController::followFullscreen()
+{
+    // A video or a presentation owns its screen: the panel, kept above every window, would sit on it.
+    const bool aside = m_fullscreen && m_fullscreen->isFullscreenOver(m_panel->windowHandle());
+    if (aside == m_panel->isSteppedAside())
+        return;
+    m_panel->setSteppedAside(aside);
+    if (aside) {
+        m_logger.info(QStringLiteral("A fullscreen window is active: the notch panel stays out of its way."));
+        return;
+    }
+    m_logger.info(QStringLiteral("No fullscreen window is active any more: the notch panel shows again."));
+    m_panel->orderFront();
+    applyPanelLayout(m_client->notchState());
 }
 
 void NotchWindowController::installDismissMonitors()

@@ -2,8 +2,9 @@
 
 // Keeps the notch panel in step with the client's notch state: on every state change it re-measures
 // the screen, moves and resizes the panel, switches click-through on or off, and while the panel is
-// expanded it collapses it on a click outside or on Escape. It also follows screen reconfiguration, and
-// puts the panel on the screen the person chose (the primary one unless they chose another).
+// expanded it collapses it on a click outside or on Escape. It also follows screen reconfiguration,
+// puts the panel on the screen the person chose (the primary one unless they chose another), and keeps
+// the panel out of the way while a fullscreen window is active on its screen.
 // One instance lives as long as the program.
 
 #include "core/NotchState.h"
@@ -21,6 +22,7 @@ class QWidget;
 namespace tidewick {
 
 class EscapeKeyFilter;
+class FullscreenWatcher;
 class NotchPanel;
 class NotchWindowModel;
 class OutsideClickMonitor;
@@ -50,10 +52,11 @@ public:
     static constexpr double pointerFollowSeconds = 1;
 
     /// Creates the (hidden, idle-sized) panel and becomes the client's state listener. The client, the
-    /// scheduler, the screens and the click monitor must outlive the controller; `clickMonitor` may be
-    /// null, and then only Escape dismisses the expanded panel.
+    /// scheduler, the screens and the monitors must outlive the controller; `clickMonitor` may be null,
+    /// and then only Escape dismisses the expanded panel; `fullscreen` may be null, and then the panel
+    /// shows over fullscreen windows too.
     NotchWindowController(PostHogClient* client, Scheduler* scheduler, ScreenProvider* screens,
-        OutsideClickMonitor* clickMonitor, QObject* parent = nullptr);
+        OutsideClickMonitor* clickMonitor, FullscreenWatcher* fullscreen = nullptr, QObject* parent = nullptr);
     /// Stops the pending shrink and the dismiss monitors, and closes the panel.
     ~NotchWindowController() override;
 
@@ -99,6 +102,7 @@ private:
     void removeDismissMonitors();
     void collapseAfterOutsideClick();
     void shrinkLater(const Rect& target, NotchState state);
+    void followFullscreen();
 
     PostHogClient* m_client;
     Scheduler* m_scheduler;
@@ -107,6 +111,7 @@ private:
     Logger m_logger;
     std::unique_ptr<NotchPanel> m_panel;
     OutsideClickMonitor* m_clickMonitor;
+    FullscreenWatcher* m_fullscreen;
     EscapeKeyFilter* m_escapeFilter;
     TaskHandle m_shrinkTask;
     TaskHandle m_outsideCollapseTask;

@@ -84,7 +84,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_client = std::make_unique<PostHogClient>(
         m_settings.get(), m_services.session, m_services.clock, m_services.scheduler, m_services.sleepWake);
     m_notchWindowController = std::make_unique<NotchWindowController>(
-        m_client.get(), m_services.scheduler, m_services.screens, m_services.clickMonitor);
+        m_client.get(), m_services.scheduler, m_services.screens, m_services.clickMonitor, m_services.fullscreen);
     m_notchWindowController->setScreenChoice(m_settings->panelScreen());
     connect(m_settings.get(), &SettingsStore::panelScreenChanged, m_notchWindowController.get(),
         &NotchWindowController::setScreenChoice);

@@ -8,6 +8,7 @@
 namespace tidewick {
 
 class Clock;
+class FullscreenWatcher;
 class HttpSession;
 class LoginItem;
 class OutsideClickMonitor;
@@ -34,6 +35,8 @@ struct AppServices
     ScreenProvider* screens = nullptr;
     /// May be null: then only Escape dismisses the expanded panel.
     OutsideClickMonitor* clickMonitor = nullptr;
+    /// May be null: then the panel shows over fullscreen windows too.
+    FullscreenWatcher* fullscreen = nullptr;
 };
 
 } // namespace tidewick

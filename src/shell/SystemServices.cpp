@@ -1,5 +1,6 @@
 #include "shell/SystemServices.h"
 
+#include "platform/FullscreenWatcher.h"
 #include "platform/HttpSession.h"
 #include "platform/LoginItem.h"
 #include "platform/OutsideClickMonitor.h"
@@ -20,6 +21,7 @@ SystemServices::SystemServices()
     , m_sleepWake(createSystemSleepWakeMonitor())
     , m_screens(std::make_unique<QtScreenProvider>())
     , m_clickMonitor(createOutsideClickMonitor())
+    , m_fullscreen(createFullscreenWatcher())
 {
     m_services.preferences = std::make_shared<QSettingsPreferenceDomain>();
     m_services.secrets = createSystemSecretBackend();
@@ -30,6 +32,7 @@ SystemServices::SystemServices()
     m_services.sleepWake = m_sleepWake.get();
     m_services.screens = m_screens.get();
     m_services.clickMonitor = m_clickMonitor.get();
+    m_services.fullscreen = m_fullscreen.get();
 }
 
 SystemServices::~SystemServices() = default;

@@ -1,8 +1,9 @@
 #pragma once
 
 // Owns the real platform services of a running program: the user's preference domain and keychain,
-// the login item, one HTTP session, the wall clock, Qt timers, sleep and wake, the screens and the
-// outside-click monitor. Needs a QApplication and must outlive the AppDelegate built from it.
+// the login item, one HTTP session, the wall clock, Qt timers, sleep and wake, the screens, the
+// outside-click monitor and the fullscreen watcher. Needs a QApplication and must outlive the
+// AppDelegate built from it.
 
 #include "shell/AppServices.h"
 
@@ -10,6 +11,7 @@
 
 namespace tidewick {
 
+class FullscreenWatcher;
 class HttpSession;
 class OutsideClickMonitor;
 class QtScheduler;
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<SleepWakeMonitor> m_sleepWake;
     std::unique_ptr<QtScreenProvider> m_screens;
     std::unique_ptr<OutsideClickMonitor> m_clickMonitor;
+    std::unique_ptr<FullscreenWatcher> m_fullscreen;
     AppServices m_services;
 };
 

@@ -638,7 +638,8 @@ void NotchView::watchPointer()
     m_pointerWatch = m_scheduler->schedule(kPointerWatchSeconds, [this] {
         if (underMouse())
             return; // the pointer's own events report it again
-        if (m_model.state != NotchState::idle && containerShape().contains(pointerPosition()))
+        // A panel that stepped aside for a fullscreen window is under no pointer.
+        if (isVisible() && m_model.state != NotchState::idle && containerShape().contains(pointerPosition()))
             watchPointer();
         else
             setPointerInside(false);

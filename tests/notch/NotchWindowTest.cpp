@@ -9,6 +9,7 @@
 #include "notch/NotchWindowController.h"
 #include "notch/NotchWindowModel.h"
 #include "platform/FloatingPanel.h"
+#include "platform/MemoryFullscreenWatcher.h"
 #include "platform/OutsideClickMonitor.h"
 #include "platform/QtScreenProvider.h"
 
@@ -136,7 +137,7 @@ class NotchWindowTest : public testing::Test, public test::ClientRig
 {
 protected:
     NotchWindowTest()
-        : m_controller(&m_client, &m_scheduler, &m_screens, m_clickMonitor.get())
+        : m_controller(&m_client, &m_scheduler, &m_screens, m_clickMonitor.get(), &m_fullscreen)
     {
         m_content = new Recorder;
         m_controller.setContentWidget(m_content);
@@ -191,6 +192,7 @@ protected:
 
     ReplaceableScreens m_screens;
     std::unique_ptr<OutsideClickMonitor> m_clickMonitor = createOutsideClickMonitor();
+    MemoryFullscreenWatcher m_fullscreen;
     NotchWindowController m_controller;
     Recorder* m_content = nullptr;
 };
@@ -263,6 +265,33 @@ TEST_F(NotchWindowTest, IdlePanelLetsClicksThroughAndACompactOneTakesThem)
     clickAt(point);
     ASSERT_TRUE(QTest::qWaitFor([&] { return below->presses == 2; }, ioTimeoutMs));
     EXPECT_EQ(m_content->presses, 1);
+}
+
+TEST_F(NotchWindowTest, AFullscreenWindowKeepsThePanelOutOfItsWayUntilItEnds)
+{
+    const auto below = showWindowBelow();
+    arriveOneVisitor();
+    const QPoint point = qtCentreOf(compactFrame);
+    ASSERT_TRUE(below->geometry().contains(point));
+
+    m_fullscreen.setFullscreen(true);
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_TRUE(panel()->effectiveInputRegion().isEmpty());
+    clickAt(point);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return below->presses == 1; }, ioTimeoutMs));
+    EXPECT_EQ(m_content->presses, 0);
+    // The state goes on changing underneath; no layout brings the panel back meanwhile.
+    m_client.setNotchState(NotchState::expanded);
+    m_scheduler.advanceBy(1);
+    EXPECT_FALSE(panel()->isVisible());
+
+    m_fullscreen.setFullscreen(false);
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(panel()->frame(), expandedFrame);
+    EXPECT_TRUE(panel()->acceptsMouseEvents());
+    clickAt(qtCentreOf(expandedFrame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_content->presses == 1; }, ioTimeoutMs));
+    EXPECT_EQ(below->presses, 1);
 }
 
 TEST_F(NotchWindowTest, OnlyALeftOrRightClickOutsideTheExpandedPanelCollapsesIt)

@@ -8,6 +8,7 @@
 #include "core/PostHogEvent.h"
 #include "notch/NotchPanel.h"
 #include "notch/NotchWindowController.h"
+#include "platform/FullscreenWatcher.h"
 #include "platform/HttpSession.h"
 #include "platform/ManualClock.h"
 #include "platform/ManualScheduler.h"
@@ -124,6 +125,9 @@ enum class Action
     chooseShowOn, // in the settings window, "Show on" is set to the item `item`
     expectPanelOnScreen, // the panel's window lies on screen `count` (0 the primary, 1 the second)
     expectLayouts, // the panel was laid out `count` times since the last plug or choice
+    belowGoesFullscreen, // the window below asks the window manager for fullscreen and is the active window
+    belowLeavesFullscreen, // the window below asks to be a normal window again
+    expectPanelShown, // the panel's window is on screen (`count` 1) or not at all (0)
 };
 
 struct Step
@@ -191,6 +195,10 @@ Step rightClick(Place place)
 Step simply(Action action)
 {
     return {action};
+}
+Step expectPanelShown(bool shown)
+{
+    return {Action::expectPanelShown, Place::bar, 0, NotchState::idle, shown ? 1 : 0};
 }
 Step expectToolTip(const char* text)
 {
@@ -290,6 +298,7 @@ protected:
         services.scheduler = &m_scheduler;
         services.screens = &m_screens;
         services.clickMonitor = m_clickMonitor.get();
+        services.fullscreen = m_fullscreen.get();
         m_delegate = std::make_unique<AppDelegate>(services);
         m_delegate->setPanelContentFactory(
             [this](PostHogClient& client, SettingsStore& settings, NotchWindowModel& model) {
@@ -542,6 +551,24 @@ protected:
         case Action::expectLayouts:
             EXPECT_EQ(m_layouts, step.count);
             return;
+        case Action::belowGoesFullscreen:
+            ASSERT_TRUE(m_below);
+            m_below->showFullScreen();
+            m_below->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_below->geometry() == QRect(0, 0, 1512, 982); }, kIoTimeoutMs))
+                << "the window manager left the window at " << m_below->geometry().width() << " wide";
+            letWindowSystemAnswer();
+            return;
+        case Action::belowLeavesFullscreen:
+            m_below->showNormal();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_below->isFullScreen(); }, kIoTimeoutMs));
+            letWindowSystemAnswer();
+            return;
+        case Action::expectPanelShown:
+            // The window manager's answer comes over the X connection, in its own time.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel()->isVisible() == (step.count == 1); }, kIoTimeoutMs))
+                << "the panel is " << (panel()->isVisible() ? "shown" : "hidden");
+            return;
         case Action::expectChecked:
             EXPECT_EQ(m_delegate->previewMenuItem()->isChecked(), step.count == 1);
             return;
@@ -565,6 +592,7 @@ protected:
     HttpSession m_session;
     QtScreenProvider m_screens;
     std::unique_ptr<OutsideClickMonitor> m_clickMonitor = createOutsideClickMonitor();
+    std::unique_ptr<FullscreenWatcher> m_fullscreen = createFullscreenWatcher();
     UrlOpener m_urlOpener;
     PressCounter m_presses;
     std::unique_ptr<Recorder> m_below;
@@ -625,6 +653,15 @@ const Journey kJourneys[] = {
         {simply(Action::plugSecondScreen), expectLayouts(1), openSettings(), simply(Action::moveSettingsToSecondScreen),
             arrive(), advance(0.5), expectPanelOnScreen(0), chooseShowOn("right (1512 \u00D7 982)"), advance(0.5),
             expectPanelOnScreen(1), expectLayouts(1)}},
+    // A video or a slide show on the panel's screen: the panel keeps out of its way and lets its clicks
+    // through until the window is no longer fullscreen, or no longer the active window.
+    {"AFullscreenWindowTakesThePanelsPlaceUntilItLeavesFullscreen", Tray::none, true,
+        {arrive(), simply(Action::belowGoesFullscreen), expectPanelShown(false), click(Place::bar),
+            expectBelowPressed(1), expect(NotchState::compact), simply(Action::belowLeavesFullscreen),
+            expectPanelShown(true), click(Place::bar), expect(NotchState::expanded), expectBelowPressed(1)}},
+    {"AFullscreenWindowThatIsNoLongerActiveGivesThePanelBack", Tray::none, true,
+        {arrive(), simply(Action::belowGoesFullscreen), expectPanelShown(false), openSettings(), expectPanelShown(true),
+            pointAt(Place::bar), advance(0.5), expect(NotchState::expanded)}},
     {"TheRightClickMenuOpensSettings", Tray::none, false,
         {arrive(), rightClick(Place::bar), choose("Settings\u2026"), simply(Action::expectSettingsShown),
             expect(NotchState::compact)}},

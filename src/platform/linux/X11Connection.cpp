@@ -19,6 +19,20 @@ xcb_connection_t* qtX11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+std::uint32_t qtX11Root(xcb_connection_t* connection)
+{
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
+        screen = 0;
+    std::free(host);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && roots.rem > 1; ++i)
+        xcb_screen_next(&roots);
+    return roots.data->root;
+}
+
 bool anyScreenSelectionOwned(xcb_connection_t* connection, const char* prefix)
 {
     const int screenCount = xcb_setup_roots_length(xcb_get_setup(connection));

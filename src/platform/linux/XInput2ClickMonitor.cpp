@@ -36,17 +36,8 @@ XInput2ClickMonitor::XInput2ClickMonitor(QObject* parent)
 {
     if (!m_connection)
         return;
-    // Qt's connection talks to the screen named in DISPLAY; raw events are selected on its root.
-    int screen = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
-        screen = 0;
-    std::free(host);
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screen && roots.rem > 1; ++i)
-        xcb_screen_next(&roots);
-    m_root = roots.data->root;
+    // Raw events are selected on the root of the screen Qt's connection talks to.
+    m_root = qtX11Root(m_connection);
 }
 
 XInput2ClickMonitor::~XInput2ClickMonitor()
