@@ -125,7 +125,8 @@ enum class Action
     chooseShowOn, // in the settings window, "Show on" is set to the item `item`
     expectPanelOnScreen, // the panel's window lies on screen `count` (0 the primary, 1 the second)
     expectLayouts, // the panel was laid out `count` times since the last plug or choice
-    belowGoesFullscreen, // the window below asks the window manager for fullscreen and is the active window
+    belowGoesFullscreen, // the window below moves to screen `count`, asks for fullscreen there and is the active window
+    belowIsActive, // the window below is made the active window again
     belowLeavesFullscreen, // the window below asks to be a normal window again
     expectPanelShown, // the panel's window is on screen (`count` 1) or not at all (0)
 };
@@ -195,6 +196,10 @@ Step rightClick(Place place)
 Step simply(Action action)
 {
     return {action};
+}
+Step belowGoesFullscreen(int screen = 0)
+{
+    return {Action::belowGoesFullscreen, Place::bar, 0, NotchState::idle, screen};
 }
 Step expectPanelShown(bool shown)
 {
@@ -551,12 +556,20 @@ protected:
         case Action::expectLayouts:
             EXPECT_EQ(m_layouts, step.count);
             return;
-        case Action::belowGoesFullscreen:
+        case Action::belowGoesFullscreen: {
             ASSERT_TRUE(m_below);
+            const QRect screen = QGuiApplication::screens().at(step.count)->geometry();
+            m_below->move(screen.topLeft() + QPoint(300, 0));
             m_below->showFullScreen();
             m_below->activateWindow();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m_below->geometry() == QRect(0, 0, 1512, 982); }, kIoTimeoutMs))
-                << "the window manager left the window at " << m_below->geometry().width() << " wide";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_below->geometry() == screen; }, kIoTimeoutMs))
+                << "the window manager left the window at " << m_below->geometry().x() << ", "
+                << m_below->geometry().width() << " wide";
+            letWindowSystemAnswer();
+            return;
+        }
+        case Action::belowIsActive:
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_below->winId())});
             letWindowSystemAnswer();
             return;
         case Action::belowLeavesFullscreen:
@@ -656,12 +669,18 @@ const Journey kJourneys[] = {
     // A video or a slide show on the panel's screen: the panel keeps out of its way and lets its clicks
     // through until the window is no longer fullscreen, or no longer the active window.
     {"AFullscreenWindowTakesThePanelsPlaceUntilItLeavesFullscreen", Tray::none, true,
-        {arrive(), simply(Action::belowGoesFullscreen), expectPanelShown(false), click(Place::bar),
-            expectBelowPressed(1), expect(NotchState::compact), simply(Action::belowLeavesFullscreen),
-            expectPanelShown(true), click(Place::bar), expect(NotchState::expanded), expectBelowPressed(1)}},
+        {arrive(), belowGoesFullscreen(), expectPanelShown(false), click(Place::bar), expectBelowPressed(1),
+            expect(NotchState::compact), simply(Action::belowLeavesFullscreen), expectPanelShown(true),
+            click(Place::bar), expect(NotchState::expanded), expectBelowPressed(1)}},
     {"AFullscreenWindowThatIsNoLongerActiveGivesThePanelBack", Tray::none, true,
-        {arrive(), simply(Action::belowGoesFullscreen), expectPanelShown(false), openSettings(), expectPanelShown(true),
+        {arrive(), belowGoesFullscreen(), expectPanelShown(false), openSettings(), expectPanelShown(true),
             pointAt(Place::bar), advance(0.5), expect(NotchState::expanded)}},
+    // Only a fullscreen window on the panel's own screen counts: on another monitor it hides nothing,
+    // until the person puts the panel on that monitor.
+    {"AFullscreenWindowOnAnotherScreenLeavesThePanelBe", Tray::none, true,
+        {simply(Action::plugSecondScreen), arrive(), belowGoesFullscreen(1), advance(0.1), expectPanelShown(true),
+            openSettings(), chooseShowOn("right (1512 \u00D7 982)"), simply(Action::belowIsActive),
+            expectPanelShown(false)}},
     {"TheRightClickMenuOpensSettings", Tray::none, false,
         {arrive(), rightClick(Place::bar), choose("Settings\u2026"), simply(Action::expectSettingsShown),
             expect(NotchState::compact)}},
