@@ -9,7 +9,6 @@ namespace tidewick {
 namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-constexpr int kEmbeddingLookMs = 2000;
 
 } // namespace
 
@@ -17,18 +16,22 @@ TrayHostWatcher::TrayHostWatcher(QObject* parent)
     : QObject(parent)
     , m_busWatcher(new QDBusServiceWatcher(
           kWatcherService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration, this))
-    , m_embeddingTrayRunning(isEmbeddingTrayRunning())
 {
     connect(m_busWatcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayHostWatcher::hostAppeared);
-    m_embeddingLook.setInterval(kEmbeddingLookMs);
-    connect(&m_embeddingLook, &QTimer::timeout, this, [this] {
-        const bool running = isEmbeddingTrayRunning();
-        const bool appeared = running && !m_embeddingTrayRunning;
-        m_embeddingTrayRunning = running;
-        if (appeared)
-            Q_EMIT hostAppeared();
-    });
-    m_embeddingLook.start();
+    // Watched before it is read, so that a tray starting in between is heard of.
+    watchEmbeddingTrays();
+    m_embeddingTrayRunning = isEmbeddingTrayRunning();
+}
+
+void TrayHostWatcher::embeddingTrayMayHaveChanged()
+{
+    // A tray handing its selection straight to another needs nothing: Qt's embedded icon follows the
+    // tray's announcement by itself. Only a tray where there was none is news.
+    const bool running = isEmbeddingTrayRunning();
+    const bool appeared = running && !m_embeddingTrayRunning;
+    m_embeddingTrayRunning = running;
+    if (appeared)
+        Q_EMIT hostAppeared();
 }
 
 bool TrayHostWatcher::isHostRunning() const

@@ -4,10 +4,10 @@
 // StatusNotifierWatcher on the session bus (the trays of KDE, of GNOME's extensions, of most panels
 // today) or, on X11, an embedding tray (XEmbed). Qt settles once per process which kind of tray icon it
 // makes, at the first icon, so an icon made before any tray exists can never reach a watcher that starts
-// later: the shell makes its icon when this says a tray is there.
+// later: the shell makes its icon when this says a tray is there. Both kinds are heard of as they
+// start, from the bus and from the window system; nothing looks now and then.
 
 #include <QObject>
-#include <QTimer>
 
 class QDBusServiceWatcher;
 
@@ -33,11 +33,12 @@ private:
     static bool isNotifierWatcherRunning();
     /// Whether an embedding tray owns its selection on the X display; false off X11.
     static bool isEmbeddingTrayRunning();
+    /// Calls embeddingTrayMayHaveChanged() whenever the window system says an embedding tray's selection
+    /// changed hands; does nothing off X11.
+    void watchEmbeddingTrays();
+    void embeddingTrayMayHaveChanged();
 
     QDBusServiceWatcher* m_busWatcher;
-    // An embedding tray announces itself to clients that watch the root window; looking now and then is
-    // simpler, and only happens while no tray at all is there.
-    QTimer m_embeddingLook;
     bool m_embeddingTrayRunning = false;
 };
 
