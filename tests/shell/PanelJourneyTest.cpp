@@ -27,6 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -47,6 +50,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace tidewick;
@@ -100,6 +104,7 @@ enum class Tray
     none,
     embedding, // trayer: the icon is a window of ours inside the tray's
     notifier, // a StatusNotifierWatcher look-alike on the bus: the tray is drawn by another program
+    desktopNotifier, // the desktop's own StatusNotifierItem tray (gtk-sni-tray-standalone) along the bottom edge
 };
 
 enum class Action
@@ -116,7 +121,11 @@ enum class Action
     expectChecked, // the menu's "Toggle Notch Preview" shows a check mark (`count` 1) or none (0)
     rightClick, // a right click at the place opens the menu there
     startNotifierTray, // a StatusNotifierWatcher look-alike takes its name on the bus
-    expectTrayIcon, // the program's icon registered with that watcher
+    startEmbeddingTray, // trayer starts
+    expectTrayIcon, // the program's icon registered with the watcher on the bus
+    expectEmbeddedIcon, // the program's icon sits in the embedding tray
+    openDesktopTrayMenu, // a right click on the icon the desktop's tray drew opens that tray's menu of ours
+    chooseInDesktopTrayMenu, // the tray's menu item `count` from the bottom is chosen with the keyboard
     expectToolTip, // a tooltip reading `item` shows
     expectSettingsShown, // the settings window is on screen
     expectShadowFades, // over the white window below, the panel's shadow shows and fades out inside its window
@@ -222,9 +231,16 @@ Step expectLayouts(int count)
     return {Action::expectLayouts, Place::bar, 0, NotchState::idle, count};
 }
 
+Step chooseInDesktopTrayMenu(int fromTheBottom)
+{
+    return {Action::chooseInDesktopTrayMenu, Place::bar, 0, NotchState::idle, fromTheBottom};
+}
+
 // The monitor a journey plugs in: as tall as the primary one and right of it, on the test display's
 // screen that is wide enough for both.
 const QString kSecondMonitor = QStringLiteral("right");
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 // The fixed places on the test display.
 QPoint fixedPoint(Place place)
@@ -288,12 +304,25 @@ protected:
             ASSERT_TRUE(m_notifierHost->start(&error)) << error.toStdString();
         }
         if (GetParam().tray == Tray::embedding) {
-            m_trayHost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            m_trayHost.start(QStringLiteral("trayer"),
-                {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
-                    QStringLiteral("--width"), QStringLiteral("10")});
-            ASSERT_TRUE(m_trayHost.waitForStarted(kIoTimeoutMs)) << "trayer is not installed";
-            ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kIoTimeoutMs));
+            startEmbeddingTray();
+            if (HasFatalFailure())
+                return;
+        }
+        if (GetParam().tray == Tray::desktopNotifier) {
+            // It says a great deal on its error output about its own widgets, none of it about ours.
+            m_trayHost.setStandardOutputFile(QProcess::nullDevice());
+            m_trayHost.setStandardErrorFile(QProcess::nullDevice());
+            // Without the accessibility bus, which it would otherwise start and wait for.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+            m_trayHost.setProcessEnvironment(environment);
+            m_trayHost.start(QStringLiteral("gtk-sni-tray-standalone"),
+                {QStringLiteral("--watcher"), QStringLiteral("--bottom"), QStringLiteral("--end")});
+            ASSERT_TRUE(m_trayHost.waitForStarted(kIoTimeoutMs)) << "gtk-sni-tray-standalone is not installed";
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWatcherService).value(); },
+                kIoTimeoutMs))
+                << "the tray's watcher never took its name";
         }
         AppServices services;
         services.preferences = m_preferences;
@@ -320,6 +349,7 @@ protected:
         // Rest the pointer where no journey looks before the panel exists.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("700")});
         m_delegate->applicationDidFinishLaunching();
+        QObject::connect(m_delegate->statusMenu(), &QMenu::aboutToShow, [this] { ++m_menuOpenings; });
         QObject::connect(m_delegate->notchWindowController(), &NotchWindowController::laidOut, [this] { ++m_layouts; });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel()));
     }
@@ -335,6 +365,55 @@ protected:
             m_trayHost.kill();
             m_trayHost.waitForFinished(kIoTimeoutMs);
         }
+    }
+
+    void startEmbeddingTray()
+    {
+        m_trayHost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_trayHost.start(QStringLiteral("trayer"),
+            {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--width"), QStringLiteral("10")});
+        ASSERT_TRUE(m_trayHost.waitForStarted(kIoTimeoutMs)) << "trayer is not installed";
+        ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kIoTimeoutMs));
+    }
+
+    // The items the watcher on the bus holds, whoever runs it.
+    QStringList registeredTrayItems() const
+    {
+        if (m_notifierHost)
+            return m_notifierHost->registeredItems();
+        QDBusInterface watcher(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService);
+        return watcher.property("RegisteredStatusNotifierItems").toStringList();
+    }
+
+    // Where the desktop's tray drew the program's icon, once it has: the middle of what differs from the
+    // tray's background at the end of the bottom edge, where it puts its icons.
+    static std::optional<QPoint> drawnDesktopTrayIcon()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect corner(screen.right() - 59, screen.bottom() - 39, 60, 40);
+        const QImage image = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height())
+                                 .toImage();
+        const QRgb background = image.pixel(0, image.height() - 1);
+        const auto differs = [&](QRgb pixel) {
+            return std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background))
+                + std::abs(qBlue(pixel) - qBlue(background))
+                > 90;
+        };
+        QPoint sum;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (differs(image.pixel(x, y))) {
+                    sum += QPoint(x, y);
+                    ++count;
+                }
+            }
+        }
+        if (count < 10)
+            return std::nullopt;
+        return corner.topLeft() + sum / count;
     }
 
     QPoint qtPoint(Place place) const
@@ -466,10 +545,47 @@ protected:
             ASSERT_TRUE(m_notifierHost->start(&error)) << error.toStdString();
             return;
         }
+        case Action::startEmbeddingTray:
+            startEmbeddingTray();
+            return;
         case Action::expectTrayIcon:
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !m_notifierHost->registeredItems().isEmpty(); }, kIoTimeoutMs))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !registeredTrayItems().isEmpty(); }, kIoTimeoutMs))
                 << "the icon never reached the tray";
             return;
+        case Action::expectEmbeddedIcon:
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return m_delegate->statusItem() && !m_delegate->statusItem()->geometry().isEmpty(); },
+                kIoTimeoutMs))
+                << "the icon never reached the tray";
+            return;
+        case Action::openDesktopTrayMenu: {
+            std::optional<QPoint> icon;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = drawnDesktopTrayIcon()).has_value(); }, kIoTimeoutMs))
+                << "the tray drew no icon";
+            // The tray draws the icon before it has read the menu, and a click before then opens an empty
+            // one: a person closes it and clicks again, and so does this, a few times at most.
+            const int openingsBefore = m_menuOpenings;
+            bool opened = false;
+            for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+                if (attempt > 0)
+                    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                // The tray's own window takes the click, so no window of ours hears of it.
+                xdotool({QStringLiteral("mousemove"), QString::number(icon->x()), QString::number(icon->y()),
+                    QStringLiteral("click"), QStringLiteral("3")});
+                // A short first wait: a ready tray asks for the menu within a few milliseconds.
+                opened = QTest::qWaitFor([&] { return m_menuOpenings > openingsBefore; },
+                    attempt == 0 ? kIoTimeoutMs / 20 : kIoTimeoutMs / 5);
+            }
+            ASSERT_TRUE(opened) << "the tray never asked for the menu";
+            return;
+        }
+        case Action::chooseInDesktopTrayMenu: {
+            // The tray's menu holds the keyboard while it is open; from no item, Up goes to the last one.
+            for (int i = 0; i < step.count; ++i)
+                xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            return;
+        }
         case Action::expectToolTip:
             // Qt shows a tip after the pointer rests, on its own real-time timer.
             EXPECT_TRUE(QTest::qWaitFor(
@@ -614,6 +730,7 @@ protected:
     std::unique_ptr<AppDelegate> m_delegate;
     int m_arrivals = 0;
     int m_layouts = 0;
+    int m_menuOpenings = 0;
     bool m_pluggedSecondScreen = false;
 };
 
@@ -647,6 +764,12 @@ const Journey kJourneys[] = {
     // ctest gives every case; run one of them alone with --gtest_filter.
     {"ATrayThatStartsLaterGetsTheIcon", Tray::none, false,
         {simply(Action::startNotifierTray), simply(Action::expectTrayIcon)}},
+    {"AnEmbeddingTrayThatStartsLaterGetsTheIcon", Tray::none, false,
+        {simply(Action::startEmbeddingTray), simply(Action::expectEmbeddedIcon)}},
+    // The desktop's tray draws the icon and the menu itself, from what the program publishes on the bus.
+    {"TheDesktopsTrayMenuOpensSettings", Tray::desktopNotifier, false,
+        {simply(Action::expectTrayIcon), simply(Action::openDesktopTrayMenu), chooseInDesktopTrayMenu(2),
+            simply(Action::expectSettingsShown)}},
     {"TheEmbeddedTrayMenuDoesWhatItsCheckMarkSays", Tray::embedding, false,
         {arrive(), click(Place::bar), expect(NotchState::expanded), openTrayMenu(), advance(1),
             expect(NotchState::expanded), expectChecked(true), choose("Toggle Notch Preview"),
