@@ -183,13 +183,21 @@ void EventRowView::paint(QPainter& painter, const QRectF& rect) const
     painter.fillPath(ContinuousCorners::roundedRect(at.tile, 7, 7), withOpacity(m_accentColor, 0.16));
     SymbolPainter::paint(painter, m_event.symbolName(), 12, m_accentColor, at.tile);
 
-    styles.name.draw(painter, at.name.left(), at.name.center().y(), at.nameText);
-    styles.path.draw(painter, at.path.left(), at.path.center().y(), at.pathText);
-    styles.island.draw(painter, at.island.left(), at.island.center().y(), at.islandText);
-    styles.separator.draw(painter, at.firstSeparator.left(), at.firstSeparator.center().y(), kSeparator);
-    styles.summary.draw(painter, at.summary.left(), at.summary.center().y(), at.summaryText);
-    styles.separator.draw(painter, at.secondSeparator.left(), at.secondSeparator.center().y(), kSeparator);
-    styles.time.draw(painter, at.time.left(), at.time.center().y(), at.timeText);
+    // Only the texts that reach the area being painted: a list tick repaints just the relative times
+    // that changed, and the summary's flag is a colour glyph whose bitmap is decoded again each time it
+    // is drawn, even where the clip then throws it away.
+    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : rect;
+    const auto draw = [&](const TextStyle& style, const QRectF& box, const QString& text) {
+        if (box.intersects(visible))
+            style.draw(painter, box.left(), box.center().y(), text);
+    };
+    draw(styles.name, at.name, at.nameText);
+    draw(styles.path, at.path, at.pathText);
+    draw(styles.island, at.island, at.islandText);
+    draw(styles.separator, at.firstSeparator, kSeparator);
+    draw(styles.summary, at.summary, at.summaryText);
+    draw(styles.separator, at.secondSeparator, kSeparator);
+    draw(styles.time, at.time, at.timeText);
 
     QPainterPath capsule;
     capsule.addRoundedRect(at.inspect, at.inspect.height() / 2.0, at.inspect.height() / 2.0);

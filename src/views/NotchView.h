@@ -249,6 +249,7 @@ private:
     double m_pulseStart = 0;
 
     ListTimeline m_listTimeline;
+    TimePoint m_listPaintedDate; // the reference date of the lists last painted
 
     bool m_pointerInside = false;
     TaskHandle m_pointerWatch;
