@@ -43,7 +43,10 @@ void PeepPainter::drawCutePeep(DrawingSurface& surface, const PeepPose& pose, co
     drawFoot(surface, leftFoot);
     drawFoot(surface, rightFoot);
     drawHoodie(surface, feet.x(), by, hoodie);
-    drawArms(surface, feet.x(), by, hoodie, armLift(s.swing, pose.isCheering, time), pose.isCheering);
+    for (const bool left : {true, false}) {
+        const Arm a = arm(pose, s.swing, time, left);
+        drawArm(surface, feet.x(), by, hoodie, a.lift, a.raised, left);
+    }
     drawHead(surface, feet.x(), by, hoodie, pose.hatStyle, pose.facingRight, eyesClosed(pose));
     if (pose.isCheering && isCelebratory)
         drawSparkles(surface, feet.x(), by, time);
@@ -95,11 +98,28 @@ double PeepPainter::armLift(double swing, bool isCheering, double time)
     return isCheering ? 1.5 * std::sin(14 * time) : 1.6 * swing;
 }
 
-void PeepPainter::drawArms(
-    DrawingSurface& surface, double x, double by, const QColor& hoodie, double lift, bool isCheering)
+PeepPainter::Arm PeepPainter::arm(const PeepPose& pose, double swing, double time, bool isLeft)
 {
-    drawArm(surface, x, by, hoodie, lift, isCheering, true);
-    drawArm(surface, x, by, hoodie, lift, isCheering, false);
+    if (pose.isCheering)
+        return Arm {true, armLift(swing, true, time)};
+    // Goodbye with the right hand, slower and wider than a cheer; drawArm() lowers a right hand by the lift.
+    if (pose.isWaving && !isLeft)
+        return Arm {true, -2.2 * std::sin(9 * time)};
+    return Arm {false, armLift(swing, false, time)};
+}
+
+void PeepPainter::drawBurst(DrawingSurface& surface, QPointF center, double progress)
+{
+    // Six dots fly out from where the figure stands, shrinking and fading as they go.
+    const double p = std::clamp(progress, 0.0, 1.0);
+    const double reach = 3 + 9 * p;
+    const double radius = 1.5 - 0.8 * p;
+    const QColor dot = Shading::withOpacity(Shading::rgb(1.0, 0.93, 0.62), 0.9 * (1 - p));
+    for (int k = 0; k < 6; ++k) {
+        const double angle = k * std::numbers::pi / 3 + 0.3;
+        const QPointF at(center.x() + reach * std::cos(angle), center.y() - 8 + 0.8 * reach * std::sin(angle));
+        surface.fillEllipse(QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius), dot);
+    }
 }
 
 void PeepPainter::drawArm(

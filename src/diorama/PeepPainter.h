@@ -55,11 +55,21 @@ public:
     /// waving over the head at `time` while cheering.
     static double armLift(double swing, bool isCheering, double time);
 
-    /// Both arms, hanging or raised while cheering, the left hand lifted by `lift` (see armLift()).
-    static void drawArms(
-        DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, double lift, bool isCheering);
+    // How one arm of a pose is held: raised (cheering, or the right hand waving goodbye) or hanging, and
+    // its hand's lift as drawArm() takes it.
+    struct Arm
+    {
+        bool raised = false;
+        double lift = 0;
+    };
 
-    /// One arm of drawArms(): the left one, or the right one (lowered by `lift`).
+    /// The left or right arm of `pose`, whose step swings by `swing`, at `time`.
+    static Arm arm(const PeepPose& pose, double swing, double time, bool isLeft);
+
+    /// Paints the burst of dots where a figure appears or vanishes, `progress` of the way through it.
+    static void drawBurst(DrawingSurface& surface, QPointF center, double progress);
+
+    /// One arm, hanging or raised: the left one, or the right one (lowered by `lift`).
     static void drawArm(DrawingSurface& surface, double x, double baseLine, const QColor& hoodie, double lift,
         bool isCheering, bool isLeft);
 

@@ -14,6 +14,8 @@ struct PeepPose
     bool facingRight = true;
     double hopOffset = 0;
     bool isCheering = false;
+    // Waving goodbye with one hand before it walks off.
+    bool isWaving = false;
     double headTopY = 0;
     double blinkAmount = 0;
     int hatStyle = 0;

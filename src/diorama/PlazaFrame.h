@@ -66,6 +66,15 @@ struct PlazaFrame
         bool operator==(const Caption&) const = default;
     };
 
+    // The little burst where a figure comes onto its island or vanishes from it, `progress` of the way
+    // from its start (0) to its end (1).
+    struct Burst
+    {
+        QPointF center;
+        double progress = 0;
+        bool operator==(const Burst&) const = default;
+    };
+
     PlazaTheme theme = PlazaTheme::floatingIslands;
     QSizeF size;
     double time = 0;
@@ -75,6 +84,7 @@ struct PlazaFrame
     QList<Tag> tags;
     QList<Bubble> bubbles;
     std::optional<Caption> caption;
+    QList<Burst> bursts;
 
     /// Whether the figure of `visitorId` is drawn selected.
     bool isSelected(const QString& visitorId) const { return selectedVisitorID && *selectedVisitorID == visitorId; }

@@ -516,6 +516,12 @@ void PlazaFrameCache::paintItem(const PlazaFrame& frame, const SceneItem& item, 
     case SceneItem::Kind::figure:
         paintFigure(frame, item.index, scale);
         break;
+    case SceneItem::Kind::burst: {
+        // Drawn afresh: a burst shows for a fraction of a second when someone comes or goes.
+        const PlazaFrame::Burst burst = frame.bursts[item.index];
+        putDrawing(scale, [burst](DrawingSurface& s) { PeepPainter::drawBurst(s, burst.center, burst.progress); });
+        break;
+    }
     }
 }
 
@@ -682,15 +688,15 @@ void PlazaFrameCache::paintFigure(const PlazaFrame& frame, int index, double sca
 
     // Stroking the arms afresh was most of a running stage's cost; their poses are few once the hands'
     // lift is rounded, so they are sprites too, placed with the body, one per arm to keep them small.
-    const auto level = static_cast<std::int64_t>(
-        std::lround(PeepPainter::armLift(step.swing, pose.isCheering, frame.time) * armLevelsPerPoint));
-    const double lift = static_cast<double>(level) / armLevelsPerPoint;
     for (const bool left : {true, false}) {
+        const PeepPainter::Arm arm = PeepPainter::arm(pose, step.swing, frame.time, left);
+        const auto level = static_cast<std::int64_t>(std::lround(arm.lift * armLevelsPerPoint));
+        const double lift = static_cast<double>(level) / armLevelsPerPoint;
         const std::uint64_t armLook = static_cast<std::uint64_t>(HoodiePalette::indexFor(posed.visitor.seed))
-            | static_cast<std::uint64_t>(pose.isCheering) << 8 | static_cast<std::uint64_t>(left) << 9;
-        const auto& arm = m_sprites.get(key(Piece::arm, armLook, static_cast<std::uint64_t>(level)), at, scale,
-            [&](DrawingSurface& s) { PeepPainter::drawArm(s, 0, 0, hoodie, lift, pose.isCheering, left); });
-        put(arm, at);
+            | static_cast<std::uint64_t>(arm.raised) << 8 | static_cast<std::uint64_t>(left) << 9;
+        const auto& sprite = m_sprites.get(key(Piece::arm, armLook, static_cast<std::uint64_t>(level)), at, scale,
+            [&](DrawingSurface& s) { PeepPainter::drawArm(s, 0, 0, hoodie, lift, arm.raised, left); });
+        put(sprite, at);
     }
 
     if (pose.isCheering && posed.visitor.isCelebratory()) {

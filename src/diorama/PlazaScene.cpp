@@ -14,15 +14,22 @@ namespace tidewick {
 
 QList<SceneItem> PlazaScene::items(const PlazaFrame& frame)
 {
+    QList<SceneItem> items;
     switch (frame.theme) {
     case PlazaTheme::shopStreet:
-        return ShopStreetScene::items(frame);
+        items = ShopStreetScene::items(frame);
+        break;
     case PlazaTheme::floatingIslands:
-        return FloatingIslandsScene::items(frame);
+        items = FloatingIslandsScene::items(frame);
+        break;
     case PlazaTheme::cozyCafe:
-        return CozyCafeScene::items(frame);
+        items = CozyCafeScene::items(frame);
+        break;
     }
-    return {};
+    // Over everything of the scene: a burst is where a figure is not (yet, or any more).
+    for (int i = 0; i < static_cast<int>(frame.bursts.size()); ++i)
+        items.append(SceneItem {SceneItem::Kind::burst, i, 0});
+    return items;
 }
 
 void PlazaScene::paint(DrawingSurface& surface, const PlazaFrame& frame)
@@ -60,6 +67,9 @@ void PlazaScene::paintItem(DrawingSurface& surface, const PlazaFrame& frame, con
         break;
     case SceneItem::Kind::figure:
         drawFigure(surface, frame, item.index);
+        break;
+    case SceneItem::Kind::burst:
+        PeepPainter::drawBurst(surface, frame.bursts[item.index].center, frame.bursts[item.index].progress);
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include "diorama/FloatingIslandsScene.h"
 #include "diorama/HoodiePalette.h"
 #include "diorama/OverlayArrangement.h"
+#include "diorama/StageMoments.h"
 
 #include <QDate>
 #include <QHash>
@@ -382,7 +383,7 @@ void PlazaStageLayout::keepWhatFits(PlazaFrame& frame)
 
 PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& apps,
     const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now,
-    OverlayMetrics& metrics, const QHash<QString, int>& liveCounts, double deviceScale)
+    OverlayMetrics& metrics, const QHash<QString, int>& liveCounts, double deviceScale, const StageMoments* moments)
 {
     PlazaFrame frame;
     frame.theme = theme;
@@ -402,7 +403,9 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
         placement.groundCenter += shift;
         placement.bobOffset += shift.y();
     }
-    frame.poses = computePeepPoses(theme, visitors, frame.placements, size, frame.time, now);
+    const QList<PlazaVisitor> held = moments ? moments->held() : QList<PlazaVisitor>();
+    frame.poses
+        = computePeepPoses(theme, held.isEmpty() ? visitors : visitors + held, frame.placements, size, frame.time, now);
     for (PosedVisitor& posed : frame.poses) {
         const QPointF shift = snapToPixels(posed.pose.screenPoint, deviceScale) - posed.pose.screenPoint;
         posed.pose.screenPoint += shift;
@@ -410,6 +413,12 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
     }
     frame.tags = tags(frame.placements, size);
     keepWhatFits(frame);
+    QSet<QString> talking = activeBubbleIDs(visitors, selectedVisitorID, now);
+    if (moments) {
+        moments->apply(frame, now);
+        // Walking in or off, a figure has no breath to talk, unless someone picked it out.
+        talking.removeIf([&](const QString& id) { return id != selectedVisitorID && moments->isMoving(id, now); });
+    }
     const auto enabled = std::count_if(apps.begin(), apps.end(), [](const MonitoredApp& a) { return a.isEnabled; });
     if (enabled > visible.size()) {
         // The islands beyond the stage's room are named by number rather than left out in silence.
@@ -418,8 +427,7 @@ PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& 
             more == 1 ? QStringLiteral("+1 island") : QStringLiteral("+%1 islands").arg(more), 0, QColor(Qt::white),
             QPointF(size.width() / 2, moreIslandsY(frame.tags, size)), AppLandmarkTag::naturalMaxWidth, 0, QSizeF()});
     }
-    frame.bubbles
-        = bubbles(frame.poses, activeBubbleIDs(visitors, selectedVisitorID, now), selectedVisitorID, size, now);
+    frame.bubbles = bubbles(frame.poses, talking, selectedVisitorID, size, now);
     if (visitors.isEmpty()) {
         const auto [first, second] = captionLines(theme, !visible.isEmpty());
         frame.caption

@@ -27,6 +27,8 @@
 
 namespace tidewick {
 
+class StageMoments;
+
 class PlazaStageLayout
 {
 public:
@@ -95,10 +97,11 @@ public:
     /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`, the overlays
     /// measured with `metrics` and arranged so that none covers another; the tags count `liveCounts`
     /// where an island has more visitors than figures. With a `deviceScale`, islands and figures stand on
-    /// whole pixels of that density (see snapToPixels()).
+    /// whole pixels of that density (see snapToPixels()). With `moments`, figures walk in and off as those
+    /// say (and a selected visitor no longer among `visitors` stands on).
     static PlazaFrame frame(PlazaTheme theme, const QList<MonitoredApp>& apps, const QList<PlazaVisitor>& visitors,
         const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now, OverlayMetrics& metrics,
-        const QHash<QString, int>& liveCounts = {}, double deviceScale = 0);
+        const QHash<QString, int>& liveCounts = {}, double deviceScale = 0, const StageMoments* moments = nullptr);
 
     /// `point` moved to the nearest whole pixel at `deviceScale` (unchanged for a scale of 0).
     static QPointF snapToPixels(QPointF point, double deviceScale);

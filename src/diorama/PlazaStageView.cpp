@@ -39,6 +39,8 @@ void PlazaStageView::setTheme(PlazaTheme theme)
     if (theme == m_theme)
         return;
     m_theme = theme;
+    m_standingMayChange = true;
+    m_playMoments = isVisible();
     layOut();
     Q_EMIT themeChanged(m_theme);
 }
@@ -48,6 +50,8 @@ void PlazaStageView::setApps(const QList<MonitoredApp>& apps)
     if (apps == m_apps)
         return;
     m_apps = apps;
+    m_standingMayChange = true;
+    m_playMoments = isVisible();
     layOut();
     Q_EMIT appsChanged(m_apps);
 }
@@ -57,6 +61,8 @@ void PlazaStageView::setVisitors(const QList<PlazaVisitor>& visitors)
     if (visitors == m_visitors)
         return;
     m_visitors = visitors;
+    m_standingMayChange = true;
+    m_playMoments = isVisible();
     layOut();
     Q_EMIT visitorsChanged(m_visitors);
 }
@@ -75,6 +81,8 @@ void PlazaStageView::setSelectedVisitorID(const std::optional<QString>& id)
     if (id == m_selectedVisitorID)
         return;
     m_selectedVisitorID = id;
+    m_standingMayChange = true;
+    m_playMoments = isVisible();
     layOut();
     Q_EMIT selectedVisitorIDChanged(m_selectedVisitorID);
 }
@@ -153,8 +161,18 @@ QSize PlazaStageView::sizeHint() const
 const PlazaFrame& PlazaStageView::currentFrame()
 {
     if (m_frameStale) {
-        m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()),
-            m_clock->now(), m_metrics, m_islandVisitorCounts, devicePixelRatioF());
+        const TimePoint now = m_clock->now();
+        const double scale = devicePixelRatioF();
+        if (m_standingMayChange) {
+            // Who comes and who goes is known only when the inputs change; between changes a frame costs
+            // nothing more for it. What changed out of sight is taken as it is.
+            m_standingMayChange = false;
+            const PlazaFrame next = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID,
+                QSizeF(size()), now, m_metrics, m_islandVisitorCounts, scale);
+            m_moments.observe(m_frame, next, now, m_playMoments);
+        }
+        m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), now,
+            m_metrics, m_islandVisitorCounts, scale, &m_moments);
         m_frameStale = false;
     }
     return m_frame;
@@ -255,6 +273,8 @@ void PlazaStageView::hideEvent(QHideEvent* event)
 void PlazaStageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_standingMayChange = true;
+    m_playMoments = isVisible();
     layOut();
 }
 

@@ -4,7 +4,8 @@
 // visible island has its landmark and every visitor strolls near it, with name tags, speech bubbles and,
 // while nobody visits, a caption. It animates at the display's rate while it is visible (and not at all
 // otherwise), selects a figure on a tap (a drag counts as a tap where it ends) and shares that selection
-// two-way through its selectedVisitorID property. Frames come from the frame cache.
+// two-way through its selectedVisitorID property. Newcomers walk in and leavers wave and walk off
+// (StageMoments). Frames come from the frame cache.
 
 #include "core/MonitoredApp.h"
 #include "core/PlazaTheme.h"
@@ -13,6 +14,7 @@
 #include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrameCache.h"
 #include "diorama/PlazaVisitor.h"
+#include "diorama/StageMoments.h"
 #include "platform/FrameTicker.h"
 #include "platform/TaskHandle.h"
 
@@ -149,6 +151,9 @@ private:
     std::optional<QString> m_selectedVisitorID;
     PlazaFrame m_frame;
     bool m_frameStale = true; // m_frame is not of the current inputs
+    StageMoments m_moments;
+    bool m_standingMayChange = true; // the figures standing may differ from those m_moments knows
+    bool m_playMoments = false; // whether the change happened in sight, and so is shown as a moment
     PlazaFrameCache m_cache;
     OverlayMetrics m_metrics;
     QImage m_buffer; // the frame shown, in device pixels

@@ -18,11 +18,12 @@ struct SceneItem
         islandFireflies,
         miniShop,
         cafeTable,
-        figure
+        figure,
+        burst
     };
 
     Kind kind = Kind::nightStars;
-    // The placement (landmarks, fireflies) or pose (figures) the step paints.
+    // The placement (landmarks, fireflies), pose (figures) or burst the step paints.
     int index = 0;
     // For the night stars: the highest star row, as a fraction of the stage height, that is painted.
     double maxYFraction = 0;

@@ -6,6 +6,7 @@
 #include "diorama/PlazaFrameCache.h"
 #include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
+#include "diorama/StageMoments.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,43 @@ TEST(FrameCache, FollowsChangesOfSizeRatioAndContent)
     expectSamePicture(empty, cache, 2, "empty street with caption");
     PlazaFrame tiny = sampleFrame(PlazaTheme::floatingIslands, fixedNow(), QSizeF(30, 40));
     expectSamePicture(tiny, cache, 2, "tiny stage");
+}
+
+// Walking in, waving goodbye (one hand up), walking off and the bursts go through the cache as faithfully
+// as the rest.
+TEST(FrameCache, PaintsArrivalsAndDeparturesLikeTheDirectPainter)
+{
+    const QList<MonitoredApp> apps {app(QStringLiteral("a")), app(QStringLiteral("b"), AppAccentColor::sky)};
+    const QList<PlazaVisitor> before {visitor(QStringLiteral("a:old"), QStringLiteral("a"), 31, 40),
+        visitor(QStringLiteral("b:stays"), QStringLiteral("b"), 32, 40)};
+    const QList<PlazaVisitor> after {
+        visitor(QStringLiteral("a:new"), QStringLiteral("a"), 33, 0, QStringLiteral("signup_completed")),
+        visitor(QStringLiteral("b:stays"), QStringLiteral("b"), 32, 40)};
+    const QSizeF size(372, 176);
+    bool sawBurst = false;
+    bool sawWave = false;
+    for (const PlazaTheme theme : allPlazaThemes()) {
+        PlazaFrameCache cache(testTypeface());
+        StageMoments moments;
+        const TimePoint start = fixedNow();
+        const PlazaFrame shown = PlazaStageLayout::frame(theme, apps, before, std::nullopt, size, start, testMetrics());
+        moments.observe(shown, shown, start);
+        moments.observe(
+            shown, PlazaStageLayout::frame(theme, apps, after, std::nullopt, size, start, testMetrics()), start);
+        for (const double later :
+            {0.1, 0.7, 1.9, 2.9, 0.1 + StageMoments::waveSeconds + StageMoments::walkOffSeconds}) {
+            const PlazaFrame frame = PlazaStageLayout::frame(theme, apps, after, std::nullopt, size,
+                start + secondsToDuration(later), testMetrics(), {}, 0, &moments);
+            const std::string what = rawValue(theme).toStdString() + " at +" + std::to_string(later) + " s";
+            expectSamePicture(frame, cache, 2, what.c_str());
+            expectSamePicture(frame, cache, 1, what.c_str());
+            sawBurst = sawBurst || !frame.bursts.isEmpty();
+            sawWave = sawWave || std::any_of(frame.poses.begin(), frame.poses.end(), [](const PosedVisitor& p) {
+                return p.pose.isWaving;
+            });
+        }
+    }
+    EXPECT_TRUE(sawBurst && sawWave) << "the frames show the moments";
 }
 
 TEST(FrameCache, StaysWithinItsBudget)
