@@ -11,6 +11,7 @@
 #include "platform/Scheduler.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -281,6 +282,7 @@ void IslandsTab::removeIsland(const QString& id)
     if (found == apps.end())
         return;
     // Removed at once, as the trash button says; the banner offers the way back instead of asking first.
+    const bool focusInList = m_list->isAncestorOf(QApplication::focusWidget());
     m_removal = Removal {*found, found - apps.begin()};
     m_settings->removeApp(id);
     m_undoExpiry.cancel();
@@ -290,6 +292,9 @@ void IslandsTab::removeIsland(const QString& id)
             self->dropUndo();
     });
     refreshBanner();
+    // Someone at the keyboard is one key away from bringing it back, not lost where the row was.
+    if (focusInList)
+        m_banner->actionButton()->setFocus(Qt::OtherFocusReason);
 }
 
 void IslandsTab::undoRemoval()
@@ -297,6 +302,7 @@ void IslandsTab::undoRemoval()
     if (!m_removal)
         return;
     const Removal removal = *m_removal;
+    const bool focusOnUndo = m_banner->actionButton()->hasFocus();
     dropUndo();
     // Back where it stood, unless the same island has come back some other way meanwhile.
     if (m_settings->app(removal.app.id))
@@ -304,6 +310,13 @@ void IslandsTab::undoRemoval()
     QList<MonitoredApp> apps = m_settings->apps();
     apps.insert(std::min(removal.index, apps.size()), removal.app);
     m_settings->setApps(apps);
+    // And back to the trash button it was removed with, the last of its row's controls.
+    if (focusOnUndo) {
+        for (IslandRow* row : rows()) {
+            if (row->app().id == removal.app.id)
+                row->focusChain().constLast()->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void IslandsTab::dropUndo()

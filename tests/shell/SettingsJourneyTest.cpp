@@ -126,6 +126,16 @@ protected:
             << "Tab left the focus on " << nameOf(before);
     }
 
+    // A real key press and release, once the window system has delivered both.
+    void pressKey(const QString& key)
+    {
+        int releases = 0;
+        KeyReleaseCounter counter(&releases);
+        xdotool({QStringLiteral("key"), key});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return releases > 0; }, kIoTimeoutMs))
+            << "the key " << key.toStdString() << " never arrived";
+    }
+
     // A real click in the middle of `widget`, once the press has reached it.
     void click(QWidget* widget)
     {
@@ -185,6 +195,28 @@ protected:
             previous = where;
         }
     }
+
+    // Counts the key releases the window system delivers to this program.
+    class KeyReleaseCounter : public QObject
+    {
+    public:
+        explicit KeyReleaseCounter(int* releases)
+            : m_releases(releases)
+        {
+            qApp->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* receiver, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyRelease && receiver->isWidgetType())
+                ++*m_releases;
+            return false;
+        }
+
+    private:
+        int* m_releases;
+    };
 
     class PressCounter : public QObject
     {
@@ -246,6 +278,20 @@ TEST_F(SettingsJourneyTest, ARemovedIslandComesBackWithUndo)
     ASSERT_EQ(m_delegate->settings()->apps().size(), 2);
     EXPECT_EQ(m_delegate->settings()->apps().at(0).name, QStringLiteral("Harbor Shop"));
     EXPECT_FALSE(banner->isVisible());
+
+    // From the keyboard: Tab to the second row's trash button, Space removes it, the focus waits on Undo,
+    // Space brings it back and the focus returns to the same trash button.
+    QWidget* trash = islands->rows().at(1)->findChild<QWidget*>(QStringLiteral("removeButton"));
+    tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != trash; ++i)
+        pressTab();
+    ASSERT_EQ(QApplication::focusWidget(), trash) << "Tab never reached the trash button";
+    pressKey(QStringLiteral("space"));
+    ASSERT_EQ(m_delegate->settings()->apps().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), banner->actionButton());
+    pressKey(QStringLiteral("space"));
+    ASSERT_EQ(m_delegate->settings()->apps().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), islands->rows().at(1)->findChild<QWidget*>(QStringLiteral("removeButton")));
 }
 
 TEST_F(SettingsJourneyTest, ASyncFromTheIslandsTabTellsItsOutcomeThere)
