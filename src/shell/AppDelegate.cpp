@@ -2,7 +2,6 @@
 
 #include "client/PostHogClient.h"
 #include "core/ConnectionStatus.h"
-#include "core/HideChoice.h"
 #include "notch/NotchPanel.h"
 #include "notch/NotchWindowController.h"
 #include "platform/Clock.h"
@@ -146,7 +145,7 @@ void AppDelegate::setupMenuBar()
     m_previewMenuItem->setCheckable(true);
     for (const HideChoice choice : {HideChoice::forThirtyMinutes, HideChoice::untilQuiet}) {
         connect(m_statusMenu->addAction(hideChoiceTitle(choice)), &QAction::triggered, this,
-            [this, choice] { m_client->hidePanel(choice); });
+            [this, choice] { handleHidePanel(choice); });
     }
     // Only a hidden panel needs bringing back; the panel itself cannot be clicked then.
     m_showPanelMenuItem = addItem(QStringLiteral("Show Notch Panel"), QKeySequence(), &AppDelegate::handleShowPanel);
@@ -204,6 +203,11 @@ void AppDelegate::menuWillOpen()
 void AppDelegate::handleTogglePreview()
 {
     m_client->togglePreview();
+}
+
+void AppDelegate::handleHidePanel(HideChoice choice)
+{
+    m_client->hidePanel(choice);
 }
 
 void AppDelegate::handleShowPanel()

@@ -5,6 +5,7 @@
 // the settings window; stops polling when the application quits. One instance lives as long as the
 // process.
 
+#include "core/HideChoice.h"
 #include "platform/Logger.h"
 #include "shell/AppServices.h"
 
@@ -84,6 +85,8 @@ public Q_SLOTS:
     void menuWillOpen();
     /// Pins and expands the panel, or unpins and collapses it.
     void handleTogglePreview();
+    /// Hides the panel for half an hour or until nobody is live, whatever the polls bring meanwhile.
+    void handleHidePanel(HideChoice choice);
     /// Ends a hiding the person chose, so the panel shows again for whoever is active.
     void handleShowPanel();
     /// Starts one poll and returns at once.

@@ -145,6 +145,21 @@ void BusInterface::SimulateVisitor()
     m_delegate->handleSimulateVisitor();
 }
 
+void BusInterface::HideForThirtyMinutes()
+{
+    m_delegate->handleHidePanel(HideChoice::forThirtyMinutes);
+}
+
+void BusInterface::HideUntilQuiet()
+{
+    m_delegate->handleHidePanel(HideChoice::untilQuiet);
+}
+
+void BusInterface::ShowPanel()
+{
+    m_delegate->handleShowPanel();
+}
+
 void BusInterface::Quit()
 {
     // The caller's reply goes out first; quitting inside the call would leave it waiting for one.

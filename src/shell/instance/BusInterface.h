@@ -60,6 +60,9 @@ public Q_SLOTS:
     void TogglePreview();
     void PollNow();
     void SimulateVisitor();
+    void HideForThirtyMinutes();
+    void HideUntilQuiet();
+    void ShowPanel();
     /// Replies first, then quits.
     void Quit();
 

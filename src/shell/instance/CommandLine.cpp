@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <array>
 
 namespace tidewick {
@@ -17,13 +18,16 @@ struct CommandOption
 };
 
 // One table for the parser and for the help text, so the two cannot drift apart.
-constexpr std::array<CommandOption, 9> kOptions {{
+constexpr std::array<CommandOption, 12> kOptions {{
     {"help", std::nullopt, "Show this help and exit."},
     {"version", std::nullopt, "Show the version and exit."},
     {"settings", InstanceCommand::openSettings, "Open the settings window."},
     {"toggle-preview", InstanceCommand::togglePreview, "Pin the expanded panel open, or unpin it."},
     {"poll-now", InstanceCommand::pollNow, "Ask PostHog for new events now."},
     {"simulate-visitor", InstanceCommand::simulateVisitor, "Show a made-up visitor, to try the panel."},
+    {"hide-for-30-minutes", InstanceCommand::hideForThirtyMinutes, "Hide the panel for 30 minutes."},
+    {"hide-until-quiet", InstanceCommand::hideUntilQuiet, "Hide the panel until nobody is live any more."},
+    {"show-panel", InstanceCommand::showPanel, "Show the panel again after hiding it."},
     {"quit", InstanceCommand::quit, "Quit the running Tidewick."},
     {"status", InstanceCommand::status, "Print the connection status and the live counts."},
     {"json", std::nullopt, "With --status: print one line of JSON instead."},
@@ -94,8 +98,15 @@ QString CommandLine::helpText()
                                   "never start one.\n"
                                   "\n"
                                   "Options:\n");
+    // The descriptions line up two spaces after the longest option.
+    qsizetype column = 0;
     for (const CommandOption& option : kOptions)
-        text += QStringLiteral("  --%1%2\n").arg(optionName(option), -18).arg(QString::fromLatin1(option.description));
+        column = std::max(column, optionName(option).size() + 2);
+    for (const CommandOption& option : kOptions) {
+        text += QStringLiteral("  --%1%2\n")
+                    .arg(optionName(option), -static_cast<int>(column))
+                    .arg(QString::fromLatin1(option.description));
+    }
     text += QStringLiteral("\n"
                            "Exit status: 0 on success, 1 when the running Tidewick could not be reached or\n"
                            "could not start, 2 for a wrong option.\n");

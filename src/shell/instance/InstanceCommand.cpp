@@ -13,6 +13,12 @@ QString busMethod(InstanceCommand command)
         return QStringLiteral("PollNow");
     case InstanceCommand::simulateVisitor:
         return QStringLiteral("SimulateVisitor");
+    case InstanceCommand::hideForThirtyMinutes:
+        return QStringLiteral("HideForThirtyMinutes");
+    case InstanceCommand::hideUntilQuiet:
+        return QStringLiteral("HideUntilQuiet");
+    case InstanceCommand::showPanel:
+        return QStringLiteral("ShowPanel");
     case InstanceCommand::quit:
         return QStringLiteral("Quit");
     case InstanceCommand::status:

@@ -15,6 +15,9 @@ enum class InstanceCommand
     togglePreview,
     pollNow,
     simulateVisitor,
+    hideForThirtyMinutes,
+    hideUntilQuiet,
+    showPanel,
     quit,
     status
 };

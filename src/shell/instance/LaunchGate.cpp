@@ -124,6 +124,15 @@ void LaunchGate::afterLaunch(const CommandLine& commandLine, AppDelegate& delega
         case InstanceCommand::simulateVisitor:
             delegate.handleSimulateVisitor();
             return;
+        case InstanceCommand::hideForThirtyMinutes:
+            delegate.handleHidePanel(HideChoice::forThirtyMinutes);
+            return;
+        case InstanceCommand::hideUntilQuiet:
+            delegate.handleHidePanel(HideChoice::untilQuiet);
+            return;
+        case InstanceCommand::showPanel:
+            delegate.handleShowPanel();
+            return;
         case InstanceCommand::quit:
         case InstanceCommand::status:
             return; // never start a program (answerAlone)

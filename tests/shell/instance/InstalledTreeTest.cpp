@@ -125,7 +125,7 @@ TEST_F(InstalledTreeTest, InstalledProgramAnswersHeadless)
     // Every option of --help has its entry in the manual page.
     const Tool manual = runTool(QStringLiteral("zcat"), {prefix() + QStringLiteral("/share/man/man1/tidewick.1.gz")});
     ASSERT_EQ(manual.exitCode, 0);
-    const QRegularExpression option(QStringLiteral("^  --([a-z-]+)"), QRegularExpression::MultilineOption);
+    const QRegularExpression option(QStringLiteral("^  --([a-z0-9-]+)"), QRegularExpression::MultilineOption);
     int options = 0;
     for (auto it = option.globalMatch(help.out); it.hasNext(); ++options) {
         const QString name = it.next().captured(1);
@@ -133,7 +133,7 @@ TEST_F(InstalledTreeTest, InstalledProgramAnswersHeadless)
             QStringLiteral(".B \\-\\-") + QString(name).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
             << name.toStdString();
     }
-    EXPECT_EQ(options, 9);
+    EXPECT_EQ(options, 12);
 
     startInstance();
     const Answer status = run({QStringLiteral("--status")});

@@ -39,12 +39,14 @@ TEST_F(ProgramTest, EveryCommandReachesTheRunningInstance)
     };
     const Case cases[] = {
         {{QStringLiteral("--toggle-preview")}, "", "previewPinned", true},
-        {{QStringLiteral("--simulate-visitor")}, "", "live", 1},
-        {{QStringLiteral("--poll-now")}, "", "running", true},
-        {{QStringLiteral("--settings")}, "", "running", true},
-        {{}, "", "running", true}, // a second plain start
+        {{QStringLiteral("--simulate-visitor")}, "", "live", 1}, {{QStringLiteral("--poll-now")}, "", "running", true},
+        {{QStringLiteral("--settings")}, "", "running", true}, {{}, "", "running", true}, // a second plain start
         {{QStringLiteral("--status")}, "Live now: 1\n", "kind", QStringLiteral("unconfigured")},
         {{QStringLiteral("--toggle-preview")}, "", "previewPinned", false},
+        {{QStringLiteral("--hide-until-quiet")}, "", "notch", QStringLiteral("idle")},
+        {{QStringLiteral("--show-panel")}, "", "notch", QStringLiteral("compact")},
+        {{QStringLiteral("--hide-for-30-minutes")}, "", "notch", QStringLiteral("idle")},
+        {{QStringLiteral("--simulate-visitor")}, "", "notch", QStringLiteral("idle")}, // hidden through arrivals
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
