@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reinterpret_cast<const char*>(data + 3 + headerLength), static_cast<qsizetype>(size - 3 - headerLength));
     const bool hasStatus = status != 0;
 
-    const auto query = queryReplyError(hasStatus, status, retryAfter, body);
+    const auto query = queryReplyError(hasStatus, status, retryAfter, body, TimePoint {});
     const auto projects = projectsReplyError(hasStatus, status, retryAfter, body);
     check(query.has_value() == projects.has_value(), "both calls agree on success");
     if (!query)

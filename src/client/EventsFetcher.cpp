@@ -92,8 +92,8 @@ void EventsFetcher::fetchIsland(const TaskHandle& task, const PostHogInstance& i
                     FetchError::transport(received.networkErrorCode, received.transportDescription)));
                 return;
             }
-            if (const auto error
-                = queryReplyError(received.hasHttpStatus, received.statusCode, received.retryAfter, received.body)) {
+            if (const auto error = queryReplyError(
+                    received.hasHttpStatus, received.statusCode, received.retryAfter, received.body, m_clock->now())) {
                 done(IslandResult::failure(FetchError::client(*error)));
                 return;
             }
@@ -125,6 +125,7 @@ void EventsFetcher::fetchIsland(const TaskHandle& task, const PostHogInstance& i
             countVisitors(count, instance, app, authorization,
                 [answer = std::move(answer), done = std::move(done)](std::optional<int> serviceCount) mutable {
                     answer.ledger.serviceCount = serviceCount;
+                    answer.counted = true;
                     done(IslandResult::success(std::move(answer)));
                 });
         });
@@ -139,9 +140,10 @@ void EventsFetcher::countVisitors(const TaskHandle& task, const PostHogInstance&
         return;
     }
     // A count that fails leaves the rows' own count: the island did answer, and its events are shown.
-    awaitReply(this, task, reply, [done = std::move(done)](const ReceivedReply& received) {
+    awaitReply(this, task, reply, [this, done = std::move(done)](const ReceivedReply& received) {
         if (received.failure || received.transportFailed
-            || queryReplyError(received.hasHttpStatus, received.statusCode, received.retryAfter, received.body)) {
+            || queryReplyError(
+                received.hasHttpStatus, received.statusCode, received.retryAfter, received.body, m_clock->now())) {
             done(std::nullopt);
             return;
         }
@@ -198,8 +200,10 @@ void EventsFetcher::fetchAllEnabledApps(const TaskHandle& task, Done done)
                 [](const Outcome& o) { return o.result.ok(); });
             QList<PostHogEvent> merged;
             std::optional<FetchError> firstError;
+            m_lastRoundQueries = static_cast<int>(gathering->outcomes.size());
             for (Outcome& outcome : gathering->outcomes) {
                 if (outcome.result.ok()) {
+                    m_lastRoundQueries += outcome.result.value().counted ? 1 : 0;
                     merged.append(outcome.result.value().events);
                     m_ledger->recordAnswer(
                         outcome.app.id, outcome.app.name, outcome.at, std::move(outcome.result.value().ledger));

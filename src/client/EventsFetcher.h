@@ -47,11 +47,17 @@ public:
     /// reports the first failure when no island returned any event.
     void fetchAllEnabledApps(const TaskHandle& task, Done done);
 
+    /// The queries the last round over every island sent: one per island, and a second for each island
+    /// whose answer was full; 0 before the first round ended.
+    int lastRoundQueries() const { return m_lastRoundQueries; }
+
 private:
     struct IslandAnswer
     {
         QList<PostHogEvent> events;
         IslandLedger::Answer ledger;
+        /// Whether the island's visitors were counted by a second query.
+        bool counted = false;
     };
     using IslandResult = Result<IslandAnswer, FetchError>;
 
@@ -67,6 +73,7 @@ private:
     HttpSession* m_session;
     Clock* m_clock;
     IslandLedger* m_ledger;
+    int m_lastRoundQueries = 0;
 };
 
 } // namespace tidewick

@@ -41,7 +41,11 @@ PollingLoop::PollingLoop(SettingsStore* settings, Clock* clock, Scheduler* sched
     , m_sleepWake(sleepWake)
     , m_work(std::move(work))
     , m_logger(QStringLiteral("PostHogClient"))
-{ }
+{
+    connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, &PollingLoop::refreshQueryPace);
+    connect(m_settings, &SettingsStore::appsChanged, this, &PollingLoop::refreshQueryPace);
+    refreshQueryPace();
+}
 
 PollingLoop::~PollingLoop()
 {
@@ -107,6 +111,10 @@ void PollingLoop::runPoll(const TaskHandle& task, std::function<void()> done)
 
     m_work.fetchAll(task, [this, done = std::move(done)](EventsResult result) {
         if (result.ok()) {
+            if (m_budget.recoverAfterSuccess(m_clock->now()))
+                m_logger.info(QStringLiteral("No PostHog query refused for an hour; Tidewick now keeps under %1 "
+                                             "queries an hour.")
+                                  .arg(m_budget.queriesPerHour()));
             assign(m_consecutiveRateLimits, 0, &PollingLoop::consecutiveRateLimitsChanged);
             assign(m_rateLimitedUntil, std::optional<TimePoint>(), &PollingLoop::rateLimitedUntilChanged);
             setConnectionStatus(m_work.connectedStatus());
@@ -114,6 +122,7 @@ void PollingLoop::runPoll(const TaskHandle& task, std::function<void()> done)
         } else {
             handlePollFailure(result.error());
         }
+        refreshQueryPace();
         done();
     });
 }
@@ -125,11 +134,19 @@ void PollingLoop::handlePollFailure(const FetchError& error)
         const int n = m_consecutiveRateLimits + 1;
         assign(m_consecutiveRateLimits, n, &PollingLoop::consecutiveRateLimitsChanged);
         const int factor = n >= 3 ? largestBackOffFactor : 1 << (n - 1);
-        const double backOff
-            = std::min(static_cast<double>(factor) * clientError->retryAfterSeconds(), longestBackOffSeconds);
-        const TimePoint until = m_clock->now() + secondsToDuration(backOff);
+        // Never sooner than the service said it would take a query again; a wait past the longest window
+        // it has is believed only up to that window.
+        const double asked
+            = std::min(static_cast<double>(clientError->retryAfterSeconds()), QueryBudget::longestRefusalSeconds);
+        const double backOff = std::max(asked, std::min(factor * asked, longestBackOffSeconds));
+        const TimePoint now = m_clock->now();
+        const TimePoint until = now + secondsToDuration(backOff);
+        // One refusal and the back-offs that follow it are one lesson: the budget falls once for them.
+        if (n == 1 && m_budget.lowerAfterRefusal(now))
+            m_logger.error(QStringLiteral("PostHog refused a query; Tidewick now keeps under %1 queries an hour.")
+                               .arg(m_budget.queriesPerHour()));
         assign(m_rateLimitedUntil, std::optional<TimePoint>(until), &PollingLoop::rateLimitedUntilChanged);
-        setConnectionStatus(ConnectionStatus::rateLimited(until));
+        setConnectionStatus(ConnectionStatus::rateLimited(until, m_budget.queriesPerHour()));
         m_logger.error(QStringLiteral("PostHog 429 rate limited; backing off for %1s.")
                            .arg(static_cast<qint64>(std::trunc(backOff))));
         return;
@@ -144,10 +161,30 @@ double PollingLoop::nextPollDelaySeconds() const
     const TimePoint now = m_clock->now();
     if (m_rateLimitedUntil && *m_rateLimitedUntil > now)
         return backOffSleepSeconds(now, *m_rateLimitedUntil);
+    const double interval = intervalDelaySeconds(m_work.activeUserCount() >= 1);
+    return std::max(interval, m_budget.shortestPollIntervalSeconds(m_work.queriesPerPoll()));
+}
+
+double PollingLoop::intervalDelaySeconds(bool withVisitors) const
+{
     const double base = std::max(m_settings->pollingIntervalSeconds(), shortestPollIntervalSeconds);
-    if (m_work.activeUserCount() < 1)
+    if (!withVisitors)
         return base;
     return std::max(busyDelayFactor * base, shortestBusyDelaySeconds);
+}
+
+void PollingLoop::refreshQueryPace()
+{
+    const int queries = m_work.queriesPerPoll();
+    const double shortest = std::max(std::min(intervalDelaySeconds(false), intervalDelaySeconds(true)),
+        m_budget.shortestPollIntervalSeconds(queries));
+    const int perHour = queries > 0 ? static_cast<int>(std::lround(3600.0 * queries / shortest)) : 0;
+    const bool budgetChanged = m_shownBudget != m_budget.queriesPerHour();
+    m_shownBudget = m_budget.queriesPerHour();
+    if (perHour == m_queriesPerHour && !budgetChanged)
+        return;
+    m_queriesPerHour = perHour;
+    Q_EMIT queryPaceChanged();
 }
 
 void PollingLoop::start()
@@ -175,7 +212,7 @@ void PollingLoop::runLoopStep(const TaskHandle& loop)
     }
     const TimePoint now = m_clock->now();
     if (m_rateLimitedUntil && *m_rateLimitedUntil > now) {
-        setConnectionStatus(ConnectionStatus::rateLimited(*m_rateLimitedUntil));
+        setConnectionStatus(ConnectionStatus::rateLimited(*m_rateLimitedUntil, m_budget.queriesPerHour()));
         loopSleep(loop, backOffSleepSeconds(now, *m_rateLimitedUntil));
         return;
     }

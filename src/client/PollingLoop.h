@@ -6,6 +6,7 @@
 
 #include "client/FetchError.h"
 #include "client/ObservableModel.h"
+#include "client/QueryBudget.h"
 #include "core/ConnectionStatus.h"
 #include "core/PostHogEvent.h"
 #include "core/Result.h"
@@ -45,6 +46,8 @@ public:
         std::function<int()> activeUserCount;
         /// The status of a successful poll that ended now (how many islands failed included).
         std::function<ConnectionStatus()> connectedStatus;
+        /// The queries the next poll is expected to send.
+        std::function<int()> queriesPerPoll;
     };
 
     static constexpr double sleepingRecheckSeconds = 15.0;
@@ -73,8 +76,14 @@ public:
     /// While a poll runs, this joins it instead of sending every island's query a second time; cancelling
     /// the handle then only stops `done` from running.
     TaskHandle pollOnce(std::function<void()> done = {});
-    /// Seconds the loop waits before its next poll: the back-off, else the interval, shorter with visitors.
+    /// Seconds the loop waits before its next poll: the back-off, else the interval, shorter with visitors,
+    /// but never so short that the polls would spend more than the query budget.
     double nextPollDelaySeconds() const;
+    /// The queries an hour polling sends at most with the current settings: at the shortest delay it
+    /// waits (with visitors, or without when that is shorter), within the budget.
+    int queriesPerHour() const { return m_queriesPerHour; }
+    /// The queries an hour the program allows itself now; lower after the service refused some.
+    int queryBudgetPerHour() const { return m_budget.queriesPerHour(); }
     /// Subscribes to the sleep and wake notifications once; stop() ends the subscription.
     void startSleepObserversIfNeeded();
 
@@ -83,6 +92,8 @@ Q_SIGNALS:
     void isDisplaySleepingChanged();
     void consecutiveRateLimitsChanged();
     void rateLimitedUntilChanged();
+    /// queriesPerHour() or queryBudgetPerHour() changed.
+    void queryPaceChanged();
 
 private:
     /// One party waiting for the end of a poll: `done` runs then, unless `owner` was cancelled before.
@@ -104,6 +115,10 @@ private:
     std::vector<Waiter> cancelPoll();
     void runPoll(const TaskHandle& task, std::function<void()> done);
     void handlePollFailure(const FetchError& error);
+    /// Seconds between polls without the budget: the interval, shorter (or longer) with visitors.
+    double intervalDelaySeconds(bool withVisitors) const;
+    /// Recomputes queriesPerHour() and says so when it changed.
+    void refreshQueryPace();
     void runLoopStep(const TaskHandle& loop);
     void loopSleep(const TaskHandle& loop, double seconds);
     void handleSystemSleep();
@@ -120,6 +135,9 @@ private:
     bool m_isDisplaySleeping = false;
     int m_consecutiveRateLimits = 0;
     std::optional<TimePoint> m_rateLimitedUntil;
+    QueryBudget m_budget;
+    int m_queriesPerHour = 0;
+    int m_shownBudget = QueryBudget::defaultQueriesPerHour;
     std::shared_ptr<InFlight> m_inFlight;
     TaskHandle m_loop;
     TaskHandle m_sleepObserver;

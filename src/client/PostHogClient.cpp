@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
+
 namespace tidewick {
 
 PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Clock* clock, Scheduler* scheduler,
@@ -25,12 +27,16 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
               [this](const QList<PostHogEvent>& events) { ingest(events, false); },
               [this] { return m_presence.activeUserCount(); },
               [this] { return connectedStatus(); },
+              [this] {
+                  return std::max(static_cast<int>(m_settings->enabledApps().size()), m_fetcher.lastRoundQueries());
+              },
           })
 {
     connect(&m_loop, &PollingLoop::connectionStatusChanged, this, &PostHogClient::connectionStatusChanged);
     connect(&m_loop, &PollingLoop::isDisplaySleepingChanged, this, &PostHogClient::isDisplaySleepingChanged);
     connect(&m_loop, &PollingLoop::consecutiveRateLimitsChanged, this, &PostHogClient::consecutiveRateLimitsChanged);
     connect(&m_loop, &PollingLoop::rateLimitedUntilChanged, this, &PostHogClient::rateLimitedUntilChanged);
+    connect(&m_loop, &PollingLoop::queryPaceChanged, this, &PostHogClient::queryPaceChanged);
     connect(&m_feed, &LiveFeed::eventsChanged, this, &PostHogClient::eventsChanged);
     connect(&m_feed, &LiveFeed::seenEventIDsChanged, this, &PostHogClient::seenEventIDsChanged);
     connect(&m_feed, &LiveFeed::seenOrderChanged, this, &PostHogClient::seenOrderChanged);

@@ -81,6 +81,10 @@ public:
     int consecutiveRateLimits() const { return m_loop.consecutiveRateLimits(); }
     /// The end of the current back-off; cleared only by a successful poll.
     std::optional<TimePoint> rateLimitedUntil() const { return m_loop.rateLimitedUntil(); }
+    /// The queries an hour polling sends at most with the current settings, within the query budget.
+    int queriesPerHour() const { return m_loop.queriesPerHour(); }
+    /// The queries an hour the program allows itself on the key now (QueryBudget).
+    int queryBudgetPerHour() const { return m_loop.queryBudgetPerHour(); }
     /// Whether the polling loop runs (from startPolling() to stopPolling()).
     bool isPolling() const { return m_loop.isRunning(); }
 
@@ -183,6 +187,7 @@ Q_SIGNALS:
     void isDisplaySleepingChanged();
     void consecutiveRateLimitsChanged();
     void rateLimitedUntilChanged();
+    void queryPaceChanged();
     void eventsChanged();
     void seenEventIDsChanged();
     void seenOrderChanged();

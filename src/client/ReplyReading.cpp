@@ -2,10 +2,14 @@
 
 #include "platform/SafeText.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace tidewick {
@@ -117,12 +121,42 @@ std::optional<QString> httpErrorMessage(const QByteArray& body)
     return oneLine(QString::fromUtf8(head));
 }
 
-std::optional<PostHogClientError> queryReplyError(
-    bool hasHttpStatus, int statusCode, const std::optional<QByteArray>& retryAfter, const QByteArray& body)
+std::optional<int> parseRetryAfterDate(const QByteArray& text, TimePoint now)
+{
+    // The one date form a server may send (RFC 9110's IMF-fixdate), read with English names whatever
+    // the user's locale.
+    QDateTime date
+        = QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (!date.isValid())
+        return std::nullopt;
+    date.setTimeSpec(Qt::UTC);
+    const double seconds = secondsBetween(now, fromDateTime(date));
+    return static_cast<int>(std::clamp(std::ceil(seconds), 0.0, static_cast<double>(INT_MAX)));
+}
+
+std::optional<int> expectedAvailableSeconds(const QByteArray& body)
+{
+    static const QRegularExpression expected(QStringLiteral("Expected available in (\\d{1,9}) seconds?"));
+    const QRegularExpressionMatch match = expected.match(QString::fromUtf8(body.left(messageBytes * 5)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+std::optional<PostHogClientError> queryReplyError(bool hasHttpStatus, int statusCode,
+    const std::optional<QByteArray>& retryAfter, const QByteArray& body, TimePoint now)
 {
     if (hasHttpStatus && statusCode == 429) {
-        const std::optional<int> asked
-            = retryAfter ? parseRetryAfterInteger(trimmedSpacesAndTabs(*retryAfter)) : std::nullopt;
+        std::optional<int> asked;
+        if (retryAfter) {
+            const QByteArray value = trimmedSpacesAndTabs(*retryAfter);
+            asked = parseRetryAfterInteger(value);
+            if (!asked)
+                asked = parseRetryAfterDate(value, now);
+        }
+        // The header and the body may disagree; waiting the longer of the two is the one that is enough.
+        if (const std::optional<int> expected = expectedAvailableSeconds(body))
+            asked = std::max(asked.value_or(0), *expected);
         return PostHogClientError::rateLimited(
             std::max(asked.value_or(defaultRetryAfterSeconds), leastQueryRetryAfterSeconds));
     }

@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace tidewick {
 
 namespace {
@@ -50,10 +52,11 @@ ConnectionStatus ConnectionStatus::connected(TimePoint lastUpdated, int failingI
     return status;
 }
 
-ConnectionStatus ConnectionStatus::rateLimited(TimePoint retryAt)
+ConnectionStatus ConnectionStatus::rateLimited(TimePoint retryAt, int queriesPerHour)
 {
     ConnectionStatus status(Kind::rateLimited);
     status.m_retryAt = retryAt;
+    status.m_queriesPerHour = std::max(queriesPerHour, 0);
     return status;
 }
 
@@ -93,8 +96,12 @@ QString ConnectionStatus::menuTitle() const
             title += QStringLiteral(" \u00B7 %1 of %2 islands failing").arg(m_failingIslands).arg(m_islandCount);
         return title;
     }
-    case Kind::rateLimited:
-        return QStringLiteral("Rate Limited \u00B7 retrying ") + timeOfDay(m_retryAt);
+    case Kind::rateLimited: {
+        QString title = QStringLiteral("Rate Limited \u00B7 retrying ") + timeOfDay(m_retryAt);
+        if (m_queriesPerHour > 0)
+            title += QStringLiteral(" \u00B7 under %1 queries an hour").arg(m_queriesPerHour);
+        return title;
+    }
     case Kind::error:
         return QStringLiteral("Error: ") + m_message;
     case Kind::unconfigured:
@@ -121,6 +128,8 @@ QDebug operator<<(QDebug debug, const ConnectionStatus& status)
         break;
     case ConnectionStatus::Kind::rateLimited:
         debug << ", " << isoTextWithMicroseconds(status.retryAt());
+        if (status.queriesPerHour() > 0)
+            debug << ", under " << status.queriesPerHour() << " an hour";
         break;
     case ConnectionStatus::Kind::error:
         debug << ", " << status.message();

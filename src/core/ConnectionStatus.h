@@ -31,8 +31,9 @@ public:
 
     /// The last poll succeeded at `lastUpdated`, with `failingIslands` of `islandCount` islands failing.
     static ConnectionStatus connected(TimePoint lastUpdated, int failingIslands = 0, int islandCount = 0);
-    /// The service refused with HTTP 429; polling resumes at `retryAt`.
-    static ConnectionStatus rateLimited(TimePoint retryAt);
+    /// The service refused with HTTP 429; polling resumes at `retryAt`, keeping under `queriesPerHour`
+    /// from then on (0 when no such figure is known).
+    static ConnectionStatus rateLimited(TimePoint retryAt, int queriesPerHour = 0);
     /// The last poll failed with `message`.
     static ConnectionStatus error(QString message);
     /// No enabled island or no API key.
@@ -56,6 +57,8 @@ public:
     int failingIslands() const { return m_failingIslands; }
     /// The islands of that poll; 0 unless the kind is `connected`.
     int islandCount() const { return m_islandCount; }
+    /// The queries an hour polling keeps under after the refusal; 0 unless the kind is `rateLimited`.
+    int queriesPerHour() const { return m_queriesPerHour; }
 
     /// The text of the first, disabled item of the menu bar menu, with times in the user's locale and zone.
     QString menuTitle() const;
@@ -73,6 +76,7 @@ private:
     QString m_message;
     int m_failingIslands = 0;
     int m_islandCount = 0;
+    int m_queriesPerHour = 0;
 };
 
 /// Writes the kind and its payload, for readable debug output.

@@ -1,11 +1,15 @@
-// The polling loop against the stand-in on virtual time: back-off after HTTP 429, and the pause while
-// the machine sleeps.
+// The polling loop against the stand-in on virtual time: the query budget, back-off after HTTP 429, and
+// the pause while the machine sleeps.
 
+#include "client/QueryBudget.h"
 #include "client/SimFixture.h"
 
 #include "support/LogCapture.h"
 
+#include <QLocale>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace tidewick::test {
 namespace {
@@ -37,7 +41,8 @@ TEST_F(PollingLoop, RateLimitsBackOffExponentiallyUpToFourTimesAndAtMostFiveMinu
             const int n = static_cast<int>(i) + 1;
             ASSERT_TRUE(waitFor([&] { return client->consecutiveRateLimits() == n; }));
             EXPECT_DOUBLE_EQ(backOffSeconds(*client, m_clock), c.backOffs[i]);
-            EXPECT_EQ(client->connectionStatus(), ConnectionStatus::rateLimited(*client->rateLimitedUntil()));
+            EXPECT_EQ(client->connectionStatus(),
+                ConnectionStatus::rateLimited(*client->rateLimitedUntil(), client->queryBudgetPerHour()));
             EXPECT_EQ(log.messages(QtCriticalMsg).last(),
                 QStringLiteral("PostHog 429 rate limited; backing off for %1s.").arg(c.backOffs[i]));
             // The loop sleeps exactly the back-off, then polls again.
@@ -64,6 +69,113 @@ TEST_F(PollingLoop, RateLimitsBackOffExponentiallyUpToFourTimesAndAtMostFiveMinu
     }
 }
 
+/// Lets the loop poll `polls` times, each time once it sleeps; false when a poll did not come.
+bool runPolls(SimFixture& f, std::size_t polls)
+{
+    for (std::size_t i = 0; i < polls; ++i) {
+        const std::size_t before = f.m_sim.requests().size();
+        if (!waitFor([&] { return f.m_sim.requests().size() > before && f.m_scheduler.pendingCount() == 1; }))
+            return false;
+        f.m_scheduler.advanceBy(*f.m_scheduler.secondsUntilNext());
+    }
+    return true;
+}
+
+/// The most requests the stand-in received within any hour, from its `from`th request on.
+std::size_t busiestHour(const std::vector<sim::RecordedRequest>& requests, std::size_t from)
+{
+    std::size_t most = 0;
+    for (auto first = requests.begin() + static_cast<std::ptrdiff_t>(from); first != requests.end(); ++first) {
+        const auto end = std::find_if(first, requests.end(),
+            [&](const sim::RecordedRequest& r) { return r.receivedAt >= first->receivedAt + std::chrono::hours(1); });
+        most = std::max(most, static_cast<std::size_t>(end - first));
+    }
+    return most;
+}
+
+TEST_F(PollingLoop, PollsStayUnderTheSmallestPublishedLimitForOneKey)
+{
+    // The old HogQL plan: 120 queries an hour. Polling every 15 s would send 240 for one island.
+    m_sim.setRateLimits(sim::RateLimits::legacyHogQL());
+    m_settings.setPollingIntervalSeconds(15);
+    struct Case
+    {
+        const char* name;
+        bool both;
+        double delay;
+        int queriesPerHour;
+    };
+    for (const Case& c : {Case {"one island", false, 36, 100}, Case {"two islands sharing the key", true, 72, 100}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t from = m_sim.requests().size();
+        c.both ? watchBoth() : watchShopOnly();
+        EXPECT_EQ(m_client.queriesPerHour(), c.queriesPerHour);
+        m_client.startPolling();
+        // A little over an hour of polls, so that a whole hour of them is counted.
+        ASSERT_TRUE(runPolls(*this, c.both ? 60 : 110));
+        EXPECT_DOUBLE_EQ(m_client.nextPollDelaySeconds(), c.delay);
+        EXPECT_EQ(m_client.consecutiveRateLimits(), 0) << "the service never had to refuse";
+        EXPECT_LE(busiestHour(m_sim.requests(), from), 100u);
+        m_client.stopPolling();
+    }
+
+    // The settings window's figure follows the interval: a slow interval spends less than the budget.
+    m_settings.setPollingIntervalSeconds(300);
+    EXPECT_EQ(m_client.queriesPerHour(), 2 * 3600 / 180);
+}
+
+TEST_F(PollingLoop, ARefusalTeachesALowerRateOnceAndWaitsAsLongAsTheServiceSaid)
+{
+    watchShopOnly();
+    struct Case
+    {
+        const char* name;
+        sim::SimFault fault;
+        double backOff;
+    };
+    const auto throttledAt = [this](int seconds) {
+        const QByteArray date = QLocale::c()
+                                    .toString(toDateTime(m_clock.now() + std::chrono::seconds(seconds)).toUTC(),
+                                        QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                                    .toLatin1();
+        return sim::SimFault::raw(429, R"({"type":"throttled_error","detail":"Request was throttled."})",
+            {{"Retry-After", date.toStdString()}}, "application/json");
+    };
+    const std::vector<Case> cases {
+        // Longer than the back-off's five minutes: waiting less would only be refused again.
+        {"Retry-After 600", sim::SimFault::throttled("600"), 600},
+        {"the body's wait beyond the header's",
+            sim::SimFault::raw(429,
+                R"({"type":"throttled_error","detail":"Request was throttled. Expected available in 1200 seconds."})",
+                {{"Retry-After", "60"}}, "application/json"),
+            1200},
+        {"Retry-After as a date", throttledAt(90), 90},
+    };
+    int budget = QueryBudget::defaultQueriesPerHour;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        m_sim.setStickyFault(c.fault, shopProject);
+        pollAndWait();
+        budget /= 2;
+        EXPECT_EQ(m_client.queryBudgetPerHour(), budget);
+        EXPECT_DOUBLE_EQ(backOffSeconds(m_client, m_clock), c.backOff);
+        EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::rateLimited(*m_client.rateLimitedUntil(), budget));
+        EXPECT_TRUE(m_client.connectionStatus().menuTitle().endsWith(
+            QStringLiteral(" · under %1 queries an hour").arg(budget)));
+        // The refusals that follow in the same back-off teach nothing new.
+        pollAndWait();
+        EXPECT_EQ(m_client.queryBudgetPerHour(), budget);
+        EXPECT_EQ(log.messages(QtCriticalMsg)
+                      .count(QStringLiteral("PostHog refused a query; Tidewick now keeps under %1 queries an hour.")
+                                 .arg(budget)),
+            1);
+        m_sim.clearFaults();
+        pollAndWait();
+        ASSERT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::connected);
+    }
+}
+
 TEST_F(PollingLoop, ARestartInsideABackOffWaitsAtLeastFiveSecondsWithoutSending)
 {
     watchShopOnly();
@@ -73,7 +185,8 @@ TEST_F(PollingLoop, ARestartInsideABackOffWaitsAtLeastFiveSecondsWithoutSending)
 
     m_clock.advance(12.8);
     m_client.startPolling();
-    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::rateLimited(*m_client.rateLimitedUntil()));
+    EXPECT_EQ(m_client.connectionStatus(),
+        ConnectionStatus::rateLimited(*m_client.rateLimitedUntil(), m_client.queryBudgetPerHour()));
     EXPECT_EQ(m_scheduler.secondsUntilNext(), 5.0);
     EXPECT_EQ(m_sim.requests().size(), 1u);
 

@@ -28,10 +28,14 @@ struct Case
     std::optional<PostHogClientError> expected;
 };
 
+// When the replies of the table arrived: 21 October 2015, 07:28:00 UTC.
+const TimePoint readAt = TimePoint(std::chrono::seconds(1445412480));
+
 std::optional<PostHogClientError> read(const Case& c)
 {
-    const auto reader = c.call == Call::query ? queryReplyError : projectsReplyError;
-    return reader(c.status != 0, c.status, c.retryAfter, c.body);
+    if (c.call == Call::projects)
+        return projectsReplyError(c.status != 0, c.status, c.retryAfter, c.body);
+    return queryReplyError(c.status != 0, c.status, c.retryAfter, c.body, readAt);
 }
 
 PostHogClientError limited(int seconds)
@@ -52,7 +56,22 @@ TEST(ReplyReading, RetryAfterRulesDifferBetweenQueryAndProjects)
         {"query absent", Call::query, 429, std::nullopt, {}, limited(60)},
         {"query empty", Call::query, 429, "", {}, limited(60)},
         {"query not a number", Call::query, 429, "abc", {}, limited(60)},
-        {"query a date", Call::query, 429, "Wed, 21 Oct 2015 07:28:00 GMT", {}, limited(60)},
+        {"query a date 90 s ahead", Call::query, 429, "Wed, 21 Oct 2015 07:29:30 GMT", {}, limited(90)},
+        {"query a date an hour ahead", Call::query, 429, "Wed, 21 Oct 2015 08:28:00 GMT", {}, limited(3600)},
+        {"query a date already past", Call::query, 429, "Wed, 21 Oct 2015 07:00:00 GMT", {}, limited(15)},
+        {"query a date in another form", Call::query, 429, "Wednesday, 21-Oct-15 07:29:30 GMT", {}, limited(60)},
+        {"query a date with a zone", Call::query, 429, "Wed, 21 Oct 2015 07:29:30 +0100", {}, limited(60)},
+        // The service also says in words when it takes queries again; the longer wait holds.
+        {"query body longer than the header", Call::query, 429, "30",
+            R"({"detail":"Request was throttled. Expected available in 3540 seconds."})", limited(3540)},
+        {"query header longer than the body", Call::query, 429, "300",
+            R"({"detail":"Request was throttled. Expected available in 30 seconds."})", limited(300)},
+        {"query body alone", Call::query, 429, std::nullopt,
+            R"({"detail":"Too many concurrent queries. Expected available in 1 second."})", limited(15)},
+        {"query body with a huge figure", Call::query, 429, std::nullopt,
+            R"({"detail":"Expected available in 99999999999999 seconds."})", limited(60)},
+        {"projects body ignored", Call::projects, 429, "5", R"({"detail":"Expected available in 500 seconds."})",
+            limited(5)},
         {"query fraction", Call::query, 429, "1.5", {}, limited(60)},
         {"query spaces trimmed", Call::query, 429, " 30 ", {}, limited(30)},
         {"query tabs trimmed", Call::query, 429, "\t30\t", {}, limited(30)},

@@ -190,7 +190,8 @@ TEST_F(Soak, ADayOfFaultsVisitorsAndSleepsKeepsEveryInvariant)
             break;
         case Outcome::throttled:
             ASSERT_TRUE(waitFor([&] { return throttles() > throttlesBefore; }));
-            EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::rateLimited(*m_client.rateLimitedUntil()));
+            EXPECT_EQ(m_client.connectionStatus(),
+                ConnectionStatus::rateLimited(*m_client.rateLimitedUntil(), m_client.queryBudgetPerHour()));
             EXPECT_GT(*m_client.rateLimitedUntil(), m_clock.now());
             failing = true;
             break;
