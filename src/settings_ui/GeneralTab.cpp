@@ -229,6 +229,7 @@ FormSection* GeneralTab::buildBehaviorSection(QWidget* parent)
 {
     auto* behavior = new FormSection(QStringLiteral("Behavior"), SettingsLabels::behaviorFooter(), parent);
     behavior->setObjectName(QStringLiteral("behaviorSection"));
+    m_behaviorFooter = behavior->footer();
     QFormLayout* form = behavior->form();
     m_launchAtLogin = new QCheckBox(QStringLiteral("Launch Tidewick at Login"), behavior);
     m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
@@ -301,9 +302,11 @@ void GeneralTab::connectControlsToStore()
 void GeneralTab::connectModelsToControls()
 {
     connect(m_client, &PostHogClient::connectionStatusChanged, this, &GeneralTab::refreshStatus);
+    connect(m_client, &PostHogClient::queryPaceChanged, this, &GeneralTab::refreshQueryRate);
     connect(m_settings, &SettingsStore::appsChanged, this, [this] {
         refreshIslandCount();
         refreshConnectButton();
+        refreshQueryRate();
     });
     connect(m_settings, &SettingsStore::apiKeyChanged, this, [this] {
         refreshApiKey();
@@ -329,6 +332,7 @@ void GeneralTab::refreshAll()
     refreshFeedback();
     refreshLaunchAtLogin();
     refreshIntervals();
+    refreshQueryRate();
     refreshTheme();
 }
 
@@ -460,6 +464,14 @@ void GeneralTab::refreshIntervals()
     }
     const QSignalBlocker blocker(m_cooldown);
     m_cooldown->setValue(wholeSeconds(m_settings->inactivityCooldownSeconds()));
+}
+
+void GeneralTab::refreshQueryRate()
+{
+    const QString rate = SettingsLabels::queryRate(
+        m_client->queriesPerHour(), static_cast<int>(m_settings->enabledApps().size()), m_client->queryBudgetPerHour());
+    m_behaviorFooter->setText(
+        rate.isEmpty() ? SettingsLabels::behaviorFooter() : SettingsLabels::behaviorFooter() + QLatin1Char(' ') + rate);
 }
 
 void GeneralTab::refreshTheme()

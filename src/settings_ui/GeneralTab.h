@@ -81,6 +81,7 @@ private:
     void refreshFeedback();
     void refreshLaunchAtLogin();
     void refreshIntervals();
+    void refreshQueryRate();
     void refreshTheme();
 
     SettingsStore* m_settings;
@@ -101,6 +102,7 @@ private:
     BannerRow* m_feedback;
     QCheckBox* m_launchAtLogin;
     QLabel* m_launchAtLoginReason;
+    QLabel* m_behaviorFooter;
     QSpinBox* m_pollingInterval;
     QSpinBox* m_cooldown;
     QComboBox* m_theme;

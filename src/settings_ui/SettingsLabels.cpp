@@ -1,5 +1,9 @@
 #include "settings_ui/SettingsLabels.h"
 
+#include "client/QueryBudget.h"
+
+#include <algorithm>
+
 namespace tidewick {
 
 QString SettingsLabels::hostLabel(PostHogHost host)
@@ -58,6 +62,21 @@ QString SettingsLabels::keychainStateText(SettingsStore::KeychainState state, co
 QString SettingsLabels::behaviorFooter()
 {
     return QStringLiteral("Hide notch after: how long the notch stays on screen once no visitor is active.");
+}
+
+QString SettingsLabels::queryRate(int queriesPerHour, int islands, int budgetPerHour)
+{
+    if (islands <= 0 || queriesPerHour <= 0)
+        return {};
+    QString text = QStringLiteral("Checking sends up to \u2248 %1 queries an hour").arg(queriesPerHour);
+    if (islands > 1)
+        text += QStringLiteral(" (\u2248 %1 per island)").arg(std::max(1, (queriesPerHour + islands / 2) / islands));
+    text += QStringLiteral(". PostHog allows %1 an hour for one key, so Tidewick checks less often with more "
+                           "islands")
+                .arg(QueryBudget::publishedQueriesPerHour);
+    if (budgetPerHour < QueryBudget::defaultQueriesPerHour)
+        text += QStringLiteral(", and keeps under %1 an hour for now because PostHog refused some").arg(budgetPerHour);
+    return text + QLatin1Char('.');
 }
 
 QString SettingsLabels::keyStorageFooter(const QString& storeName)

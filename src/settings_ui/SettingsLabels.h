@@ -28,6 +28,10 @@ public:
     static QString keychainStateText(SettingsStore::KeychainState state, const std::optional<KeychainError>& error);
     /// The fine print under the behaviour settings.
     static QString behaviorFooter();
+    /// What polling spends of the service's query limit: `queriesPerHour` in all over `islands`, within a
+    /// budget of `budgetPerHour` (lower than the usual one after the service refused queries). Empty
+    /// without islands.
+    static QString queryRate(int queriesPerHour, int islands, int budgetPerHour);
     /// The notice over the general settings when the island list stored at launch could not be read: why,
     /// and where the person finds what was stored.
     static QString unreadableIslands(const SettingsStore::UnreadableApps& unreadable);

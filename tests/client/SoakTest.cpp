@@ -168,6 +168,9 @@ TEST_F(Soak, ADayOfFaultsVisitorsAndSleepsKeepsEveryInvariant)
         pendingName = "no fault";
         if (expected == Outcome::hangs) {
             ASSERT_TRUE(m_sim.waitForDelayedAnswers(projects.size(), 10s));
+            // A deadline is armed when Qt's network thread reports the request sent, which can reach
+            // this thread after the stand-in already holds the request: let that report in first.
+            QTest::qWait(20);
             m_scheduler.advanceBy(HttpSession::defaultRequestTimeout.count() / 1000.0);
         }
         switch (expected) {

@@ -337,6 +337,39 @@ TEST_F(GeneralTabTest, StatusRowFollowsTheClientAndCountsEnabledIslands)
     EXPECT_EQ(count->text(), QStringLiteral("1 island"));
 }
 
+TEST_F(GeneralTabTest, TheBehaviorFooterSaysWhatPollingSpendsOfTheQueryLimit)
+{
+    showView();
+    const QLabel* footer = widget<FormSection>(QStringLiteral("behaviorSection"))->footer();
+    EXPECT_FALSE(footer->text().contains(QStringLiteral("queries"))) << "nothing to spend without an island";
+
+    struct Case
+    {
+        const char* name;
+        int islands;
+        double interval;
+        const char* says;
+    };
+    // With visitors the interval shortens to 60 %, but never below what the budget of 100 an hour allows.
+    const Case cases[] = {
+        {"one island checked often", 1, 15, "up to \u2248 100 queries an hour."},
+        {"one island checked rarely", 1, 300, "up to \u2248 20 queries an hour."},
+        {"two islands share the budget", 2, 15, "up to \u2248 100 queries an hour (\u2248 50 per island)."},
+        {"three islands checked rarely", 3, 300, "up to \u2248 60 queries an hour (\u2248 20 per island)."},
+    };
+    const std::int64_t projects[] = {shopProject, blogProject, docsProject};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_settings.setApps({});
+        for (int i = 0; i < c.islands; ++i)
+            configureIsland(projects[i], QStringLiteral("Island"));
+        m_settings.setPollingIntervalSeconds(c.interval);
+        const QString text = footer->text();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("PostHog allows 120 an hour for one key"))) << text.toStdString();
+    }
+}
+
 // The box spans its row; a click lands on its indicator, as a user's would.
 void clickCheckBox(QCheckBox* box)
 {
