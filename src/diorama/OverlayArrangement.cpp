@@ -55,6 +55,41 @@ void OverlayArrangement::arrange(PlazaFrame& frame, OverlayMetrics& metrics)
     placeBubbles(frame, metrics);
 }
 
+void OverlayArrangement::placeDetail(PlazaFrame& frame, PlazaFrame::Detail detail, OverlayMetrics& metrics)
+{
+    detail.size = metrics.detailSize(detail.title, detail.firstLine, detail.secondLine);
+    const QRectF area = QRectF(QPointF(0, 0), frame.size).adjusted(edgeMargin, 3, -edgeMargin, -3);
+    const QRectF t = detail.target;
+    const double w = detail.size.width() / 2 + gap;
+    const double h = detail.size.height() / 2 + gap;
+    // Above its target first, as a bubble would be, then below, then beside it.
+    const std::array<QPointF, 6> wanted {QPointF(t.center().x(), t.top() - h), QPointF(t.center().x(), t.bottom() + h),
+        QPointF(t.right() + w, t.center().y()), QPointF(t.left() - w, t.center().y()),
+        QPointF(t.right() + w, t.top() - h), QPointF(t.left() - w, t.top() - h)};
+    std::optional<QRectF> best;
+    int bestCovered = 0;
+    for (const QPointF& centre : wanted) {
+        const QRectF rect = keptInside(centre, detail.size, area);
+        if (overlaps(rect, t))
+            continue;
+        const auto covered = static_cast<int>(std::count_if(frame.tags.begin(), frame.tags.end(),
+            [&](const PlazaFrame::Tag& tag) { return overlaps(rect, tag.rect()); }));
+        if (!best || covered < bestCovered) {
+            best = rect;
+            bestCovered = covered;
+        }
+        if (covered == 0)
+            break;
+    }
+    if (!best)
+        best = keptInside(QPointF(t.center().x(), t.top() - h), detail.size, area);
+    detail.center = best->center();
+    frame.bubbles.removeIf([&](const PlazaFrame::Bubble& b) { return overlaps(b.rect(), *best); });
+    if (frame.caption && overlaps(frame.caption->rect(), *best))
+        frame.caption.reset();
+    frame.detail = detail;
+}
+
 void OverlayArrangement::fitTags(PlazaFrame& frame, OverlayMetrics& metrics)
 {
     const double width = frame.size.width();

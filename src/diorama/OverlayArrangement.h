@@ -23,6 +23,10 @@ public:
     /// Arranges the tags, caption and bubbles of `frame` in place, measuring them with `metrics`.
     static void arrange(PlazaFrame& frame, OverlayMetrics& metrics);
 
+    /// Puts `detail` on the stage of `frame` beside its target, clear of the tags where there is room,
+    /// and leaves out the bubbles and caption it would cover: while the pointer rests, it comes first.
+    static void placeDetail(PlazaFrame& frame, PlazaFrame::Detail detail, OverlayMetrics& metrics);
+
 private:
     static void fitTags(PlazaFrame& frame, OverlayMetrics& metrics);
     static void placeCaption(PlazaFrame& frame, OverlayMetrics& metrics);

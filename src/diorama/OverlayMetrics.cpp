@@ -2,6 +2,7 @@
 
 #include "diorama/AppLandmarkTag.h"
 #include "diorama/EmptyStateCaption.h"
+#include "diorama/HoverDetailView.h"
 #include "diorama/SpeechBubbleView.h"
 
 #include <QColor>
@@ -52,6 +53,12 @@ QSizeF OverlayMetrics::bubbleSize(const QString& text)
 {
     return remembered(
         QStringLiteral("b\x1f") + text, [&] { return SpeechBubbleView(text, Qt::white, false, m_typeface).size(); });
+}
+
+QSizeF OverlayMetrics::detailSize(const QString& title, const QString& firstLine, const QString& secondLine)
+{
+    const QString key = QStringLiteral("d\x1f%1\x1f%2\x1f%3").arg(title, firstLine, secondLine);
+    return remembered(key, [&] { return HoverDetailView(title, firstLine, secondLine, Qt::white, m_typeface).size(); });
 }
 
 QSizeF OverlayMetrics::captionSize(const QString& firstLine, const QString& secondLine, double maxWidth)

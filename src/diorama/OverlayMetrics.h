@@ -27,6 +27,8 @@ public:
     QSizeF tagSize(const QString& emoji, const QString& name, int count, int hiddenCount, double maxWidth);
     /// The size of a speech bubble's capsule.
     QSizeF bubbleSize(const QString& text);
+    /// The size of the details card shown while the pointer rests on a figure or tag.
+    QSizeF detailSize(const QString& title, const QString& firstLine, const QString& secondLine);
     /// The size of the empty-state caption on a stage `maxWidth` wide.
     QSizeF captionSize(const QString& firstLine, const QString& secondLine, double maxWidth);
 

@@ -66,6 +66,22 @@ struct PlazaFrame
         bool operator==(const Caption&) const = default;
     };
 
+    // The details of the figure or tag the pointer rests on, over everything else; `target` is the
+    // figure's or tag's reach, which the card keeps clear of.
+    struct Detail
+    {
+        QString title;
+        QString firstLine;
+        QString secondLine;
+        QColor accent;
+        QRectF target;
+        QPointF center;
+        QSizeF size;
+        /// Where the card lies on the stage.
+        QRectF rect() const { return QRectF(center - QPointF(size.width() / 2, size.height() / 2), size); }
+        bool operator==(const Detail&) const = default;
+    };
+
     // The little burst where a figure comes onto its island or vanishes from it, `progress` of the way
     // from its start (0) to its end (1).
     struct Burst
@@ -85,6 +101,7 @@ struct PlazaFrame
     QList<Bubble> bubbles;
     std::optional<Caption> caption;
     QList<Burst> bursts;
+    std::optional<Detail> detail;
 
     /// Whether the figure of `visitorId` is drawn selected.
     bool isSelected(const QString& visitorId) const { return selectedVisitorID && *selectedVisitorID == visitorId; }

@@ -5,6 +5,7 @@
 #include "diorama/CozyCafeScene.h"
 #include "paint/DrawingSurface.h"
 #include "diorama/EmptyStateCaption.h"
+#include "diorama/HoverDetailView.h"
 #include "diorama/FloatingIslandsScene.h"
 #include "diorama/HoodiePalette.h"
 #include "diorama/PeepPainter.h"
@@ -775,6 +776,18 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
             return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
         });
         putOverlay(entry, caption.center, 1);
+    }
+
+    if (frame.detail) {
+        const PlazaFrame::Detail& d = *frame.detail;
+        const QString id
+            = QStringLiteral("detail|%1|%2|%3|%4|%5")
+                  .arg(d.title, d.firstLine, d.secondLine, QString::number(d.accent.rgba64(), 16), scaleKey);
+        const OverlayEntry& entry = overlay(id, [&] {
+            const HoverDetailView view(d.title, d.firstLine, d.secondLine, d.accent, m_typeface);
+            return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
+        });
+        putOverlay(entry, d.center, 1);
     }
 
     // Laid-out overlays that have not been shown for a while are let go, so a long session of changing

@@ -3,6 +3,7 @@
 #include "diorama/AppLandmarkTag.h"
 #include "paint/DrawingSurface.h"
 #include "diorama/EmptyStateCaption.h"
+#include "diorama/HoverDetailView.h"
 #include "diorama/PlazaScene.h"
 #include "diorama/SpeechBubbleView.h"
 #include "diorama/StageBackdrop.h"
@@ -67,6 +68,11 @@ void PlazaFramePainter::paint(QImage& target, const PlazaFrame& frame, const Typ
         const EmptyStateCaption caption(
             frame.caption->firstLine, frame.caption->secondLine, typeface, frame.size.width());
         caption.paint(painter, overlayTopLeft(frame.caption->center, caption.size(), deviceScale));
+    }
+    if (frame.detail) {
+        const PlazaFrame::Detail& d = *frame.detail;
+        const HoverDetailView detail(d.title, d.firstLine, d.secondLine, d.accent, typeface);
+        detail.paint(painter, overlayTopLeft(d.center, detail.size(), deviceScale));
     }
     StageBackdrop::paintBorder(surface, frame.size);
 

@@ -284,6 +284,72 @@ std::optional<QString> PlazaStageLayout::selectionAfterTap(
     return nearest->visitor.id;
 }
 
+std::optional<PlazaStageLayout::HoverTarget> PlazaStageLayout::hoverTargetAt(const PlazaFrame& frame, QPointF point)
+{
+    for (const PlazaFrame::Tag& tag : frame.tags) {
+        if (tag.rect().contains(point) && tag.id != QLatin1String("more-islands"))
+            return HoverTarget {HoverTarget::Kind::tag, tag.id};
+    }
+    const std::optional<QString> figure = selectionAfterTap(point, frame.poses, std::nullopt);
+    if (figure)
+        return HoverTarget {HoverTarget::Kind::figure, *figure};
+    return std::nullopt;
+}
+
+namespace {
+
+QString eventLine(const PostHogEvent& event)
+{
+    return event.displayName() + QStringLiteral(" \u00B7 ") + event.displayPath();
+}
+
+const AppPlacement* placementFor(const PlazaFrame& frame, const QString& appId)
+{
+    const auto found = std::find_if(
+        frame.placements.begin(), frame.placements.end(), [&](const AppPlacement& p) { return p.id == appId; });
+    return found == frame.placements.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+std::optional<PlazaFrame::Detail> PlazaStageLayout::detailFor(const PlazaFrame& frame, const HoverTarget& target)
+{
+    if (target.kind == HoverTarget::Kind::tag) {
+        const auto tag = std::find_if(
+            frame.tags.begin(), frame.tags.end(), [&](const PlazaFrame::Tag& t) { return t.id == target.id; });
+        const AppPlacement* placement = placementFor(frame, target.id);
+        if (tag == frame.tags.end() || !placement)
+            return std::nullopt;
+        PlazaFrame::Detail detail;
+        detail.title = placement->app.name;
+        detail.accent = tag->accent;
+        detail.target = tag->rect();
+        detail.firstLine
+            = tag->count > 0 ? QStringLiteral("%1 live").arg(tag->count) : QStringLiteral("Nobody here right now");
+        // The figures stand most recently active first.
+        const auto freshest = std::find_if(frame.poses.begin(), frame.poses.end(),
+            [&](const PosedVisitor& p) { return p.visitor.appId == target.id && !p.pose.isWaving; });
+        if (freshest != frame.poses.end()) {
+            detail.firstLine += QStringLiteral(" \u00B7 latest ") + eventLine(freshest->visitor.latestEvent);
+            detail.secondLine = freshest->visitor.latestEvent.metadataSummary();
+        }
+        return detail;
+    }
+    const auto posed = std::find_if(
+        frame.poses.begin(), frame.poses.end(), [&](const PosedVisitor& p) { return p.visitor.id == target.id; });
+    if (posed == frame.poses.end())
+        return std::nullopt;
+    const AppPlacement* placement = placementFor(frame, posed->visitor.appId);
+    PlazaFrame::Detail detail;
+    detail.title = placement ? placement->app.name : posed->visitor.appName;
+    detail.firstLine = eventLine(posed->visitor.latestEvent);
+    detail.secondLine = posed->visitor.latestEvent.metadataSummary();
+    detail.accent = HoodiePalette::colorFor(posed->visitor.seed);
+    const QPointF feet = posed->pose.screenPoint;
+    detail.target = QRectF(feet.x() - 10, posed->pose.headTopY - 2, 20, feet.y() + 3 - posed->pose.headTopY);
+    return detail;
+}
+
 QPointF PlazaStageLayout::tagCenter(QPointF labelPoint, QSizeF size)
 {
     return QPointF(std::min(size.width() - 48.0, std::max(labelPoint.x(), 48.0)),

@@ -94,6 +94,28 @@ public:
     /// on the island's tag the visitors it has beyond those standing.
     static void keepWhatFits(PlazaFrame& frame);
 
+    // What the pointer rests on: a visitor's figure or an island's tag, by id.
+    struct HoverTarget
+    {
+        enum class Kind
+        {
+            figure,
+            tag
+        };
+        Kind kind = Kind::figure;
+        QString id;
+        bool operator==(const HoverTarget&) const = default;
+    };
+
+    /// The figure or tag under `point` in `frame`, if any: a tag where the point lies on it, else the
+    /// nearest figure within the tap radius.
+    static std::optional<HoverTarget> hoverTargetAt(const PlazaFrame& frame, QPointF point);
+
+    /// The details of `target` in `frame` (none when it is no longer there): for a figure its island's
+    /// full name, its latest event and path, where it is; for a tag the island's full name, how many
+    /// visit it, and its freshest visitor's event, path and place.
+    static std::optional<PlazaFrame::Detail> detailFor(const PlazaFrame& frame, const HoverTarget& target);
+
     /// The whole frame: placements, poses, tags, bubbles and caption of the inputs at `now`, the overlays
     /// measured with `metrics` and arranged so that none covers another; the tags count `liveCounts`
     /// where an island has more visitors than figures. With a `deviceScale`, islands and figures stand on

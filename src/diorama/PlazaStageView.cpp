@@ -1,5 +1,6 @@
 #include "diorama/PlazaStageView.h"
 
+#include "diorama/OverlayArrangement.h"
 #include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
 #include "diorama/StageBackdrop.h"
@@ -25,6 +26,8 @@ PlazaStageView::PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* pare
     // The corners outside the rounded stage show whatever lies behind it.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
+    // The pointer's rest on a figure or tag shows its details.
+    setMouseTracking(true);
     setMinimumHeight(stageHeight);
     layOut();
 }
@@ -32,6 +35,7 @@ PlazaStageView::PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* pare
 PlazaStageView::~PlazaStageView()
 {
     m_release.cancel();
+    m_rest.cancel();
 }
 
 void PlazaStageView::setTheme(PlazaTheme theme)
@@ -173,6 +177,10 @@ const PlazaFrame& PlazaStageView::currentFrame()
         }
         m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), now,
             m_metrics, m_islandVisitorCounts, scale, &m_moments);
+        if (m_hover) {
+            if (const auto detail = PlazaStageLayout::detailFor(m_frame, *m_hover))
+                OverlayArrangement::placeDetail(m_frame, *detail, m_metrics);
+        }
         m_frameStale = false;
     }
     return m_frame;
@@ -267,6 +275,9 @@ void PlazaStageView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_frames.cancel();
+    m_rest.cancel();
+    m_rest = TaskHandle();
+    m_hover.reset();
     releaseLater();
 }
 
@@ -286,6 +297,38 @@ void PlazaStageView::mousePressEvent(QMouseEvent* event)
     }
     m_pressed = true;
     event->accept();
+}
+
+// The details show once the pointer rests, and go as soon as it moves off what they are about.
+void PlazaStageView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_pointer = event->position();
+    if (m_hover && PlazaStageLayout::hoverTargetAt(currentFrame(), m_pointer) != m_hover) {
+        m_hover.reset();
+        layOut();
+    }
+    m_rest.cancel();
+    m_rest = m_scheduler->schedule(restSeconds, [this] {
+        m_rest = TaskHandle();
+        const auto under = PlazaStageLayout::hoverTargetAt(currentFrame(), m_pointer);
+        if (under != m_hover) {
+            m_hover = under;
+            layOut();
+        }
+    });
+    // The panel around the stage follows the pointer too.
+    event->ignore();
+}
+
+void PlazaStageView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_rest.cancel();
+    m_rest = TaskHandle();
+    if (m_hover) {
+        m_hover.reset();
+        layOut();
+    }
 }
 
 void PlazaStageView::mouseReleaseEvent(QMouseEvent* event)

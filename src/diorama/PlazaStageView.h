@@ -5,7 +5,8 @@
 // while nobody visits, a caption. It animates at the display's rate while it is visible (and not at all
 // otherwise), selects a figure on a tap (a drag counts as a tap where it ends) and shares that selection
 // two-way through its selectedVisitorID property. Newcomers walk in and leavers wave and walk off
-// (StageMoments). Frames come from the frame cache.
+// (StageMoments); a pointer resting on a figure or tag shows its details on the stage. Frames come from
+// the frame cache.
 
 #include "core/MonitoredApp.h"
 #include "core/PlazaTheme.h"
@@ -13,6 +14,7 @@
 #include "diorama/PlazaFrame.h"
 #include "diorama/OverlayMetrics.h"
 #include "diorama/PlazaFrameCache.h"
+#include "diorama/PlazaStageLayout.h"
 #include "diorama/PlazaVisitor.h"
 #include "diorama/StageMoments.h"
 #include "platform/FrameTicker.h"
@@ -49,6 +51,8 @@ public:
     static constexpr int stageHeight = 176;
     /// The frame rate used when the screen does not tell its own.
     static constexpr double fallbackRefreshRate = 60;
+    /// How long the pointer stays still on a figure or tag before its details show.
+    static constexpr double restSeconds = 0.4;
     /// How long the stage keeps its cached pixels once it is hidden and no longer rendered: a panel
     /// that stays collapsed gives them back; one that opens again within that time finds them warm.
     static constexpr double releaseAfterSeconds = 5;
@@ -135,6 +139,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void layOut();
@@ -165,6 +171,9 @@ private:
     FrameTicker m_frames;
     TaskHandle m_release;
     bool m_pressed = false;
+    QPointF m_pointer;
+    TaskHandle m_rest; // until the pointer counts as resting
+    std::optional<PlazaStageLayout::HoverTarget> m_hover;
 };
 
 } // namespace tidewick

@@ -3,6 +3,7 @@
 
 #include "DioramaFixture.h"
 
+#include "diorama/OverlayArrangement.h"
 #include "diorama/PlazaFrameCache.h"
 #include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
@@ -46,6 +47,12 @@ TEST(FrameCache, FollowsChangesOfSizeRatioAndContent)
     PlazaFrame empty = PlazaStageLayout::frame(PlazaTheme::shopStreet, {app(QStringLiteral("a"))}, {}, std::nullopt,
         QSizeF(372, 176), fixedNow(), testMetrics());
     expectSamePicture(empty, cache, 2, "empty street with caption");
+    PlazaFrame detailed = sampleFrame(PlazaTheme::shopStreet);
+    const auto detail = PlazaStageLayout::detailFor(detailed,
+        PlazaStageLayout::HoverTarget {PlazaStageLayout::HoverTarget::Kind::figure, detailed.poses[0].visitor.id});
+    ASSERT_TRUE(detail);
+    OverlayArrangement::placeDetail(detailed, *detail, testMetrics());
+    expectSamePicture(detailed, cache, 2, "with the details of a figure");
     PlazaFrame tiny = sampleFrame(PlazaTheme::floatingIslands, fixedNow(), QSizeF(30, 40));
     expectSamePicture(tiny, cache, 2, "tiny stage");
 }

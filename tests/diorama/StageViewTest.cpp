@@ -8,6 +8,7 @@
 #include "platform/ManualClock.h"
 #include "platform/ManualScheduler.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -90,6 +91,63 @@ TEST_F(StageView, ATapSelectsAFigureAndASecondTapLetsItGo)
     // Far from every figure the selection clears.
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(view.selectedVisitorID(), std::nullopt);
+}
+
+// The pointer's rest on a figure or a tag shows, on the stage, the island's full name and the visitor's
+// latest event, path and place; inside the stage and clear of what else it shows; gone once it moves off.
+TEST_F(StageView, ThePointerRestingOnAFigureOrTagShowsItsDetails)
+{
+    QList<MonitoredApp> apps {app(QStringLiteral("a")), app(QStringLiteral("b"))};
+    apps[0].name = QStringLiteral("The Extraordinarily Long Name of the First Island");
+    view.setApps(apps);
+    PostHogEvent latest = event(QStringLiteral("a:one"), QStringLiteral("a"), QStringLiteral("$pageview"), 40,
+        QStringLiteral("/pricing/teams"));
+    latest.countryCode = QStringLiteral("de");
+    latest.os = QStringLiteral("Linux");
+    view.setVisitors(PlazaVisitor::buildVisitors({latest, event(QStringLiteral("b:two"), QStringLiteral("b"))}, 16));
+    view.show();
+    scheduler.advanceBy(3); // everyone has walked in
+
+    const auto expectPlaced = [this] {
+        const PlazaFrame& frame = view.currentFrame();
+        ASSERT_TRUE(frame.detail.has_value());
+        const QRectF card = frame.detail->rect();
+        EXPECT_TRUE(QRectF(QPointF(0, 0), frame.size).contains(card));
+        EXPECT_FALSE(card.intersects(frame.detail->target)) << "it never hides what it is about";
+        for (const PlazaFrame::Bubble& bubble : frame.bubbles)
+            EXPECT_FALSE(card.intersects(bubble.rect())) << bubble.visitorId.toStdString();
+    };
+
+    QTest::mouseMove(&view, middleOf(0));
+    EXPECT_FALSE(view.currentFrame().detail) << "not while the pointer only passes";
+    scheduler.advanceBy(PlazaStageView::restSeconds);
+    ASSERT_TRUE(view.currentFrame().detail);
+    EXPECT_EQ(view.currentFrame().detail->title, apps[0].name) << "the whole name, which the tag cuts";
+    EXPECT_EQ(view.currentFrame().detail->firstLine, QStringLiteral("Pageview · /pricing/teams"));
+    EXPECT_EQ(view.currentFrame().detail->secondLine, QStringLiteral("🇩🇪 DE · Linux"));
+    expectPlaced();
+
+    // Off the figure, the details go at once.
+    QTest::mouseMove(&view, QPoint(3, 3));
+    EXPECT_FALSE(view.currentFrame().detail);
+    scheduler.advanceBy(PlazaStageView::restSeconds);
+    EXPECT_FALSE(view.currentFrame().detail) << "nothing under the pointer";
+
+    // On a tag: the island, how many visit it, and its freshest visitor.
+    const PlazaFrame::Tag tag = view.currentFrame().tags[0];
+    QTest::mouseMove(&view, tag.center.toPoint());
+    scheduler.advanceBy(PlazaStageView::restSeconds);
+    ASSERT_TRUE(view.currentFrame().detail);
+    EXPECT_EQ(view.currentFrame().detail->title, apps[0].name);
+    EXPECT_EQ(view.currentFrame().detail->firstLine, QStringLiteral("1 live · latest Pageview · /pricing/teams"));
+    expectPlaced();
+    for (const PlazaFrame::Tag& other : view.currentFrame().tags)
+        EXPECT_FALSE(view.currentFrame().detail->rect().intersects(other.rect())) << other.id.toStdString();
+
+    // The panel's own pointer leaving takes them too.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(view.currentFrame().detail);
 }
 
 TEST_F(StageView, ADragCountsAsATapWhereItEnds)
