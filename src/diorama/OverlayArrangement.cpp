@@ -31,10 +31,11 @@ QRectF keptInside(QPointF center, QSizeF size, const QRectF& area)
     return QRectF(QPointF(x - size.width() / 2, y - size.height() / 2), size);
 }
 
-// A tag's rectangle over every height its island bobs through.
-QRectF sweptRect(const PlazaFrame::Tag& tag, double bob)
+// A tag's rectangle over every height its island bobs through (only floating islands bob).
+QRectF sweptRect(const PlazaFrame& frame, const PlazaFrame::Tag& tag, double bob)
 {
-    return tag.rect().translated(0, -bob).adjusted(0, -kBobReach, 0, kBobReach);
+    const double reach = frame.theme == PlazaTheme::floatingIslands ? kBobReach : 0;
+    return tag.rect().translated(0, -bob).adjusted(0, -reach, 0, reach);
 }
 
 double bobOf(const PlazaFrame& frame, const PlazaFrame::Tag& tag)
@@ -113,8 +114,8 @@ void OverlayArrangement::fitTags(PlazaFrame& frame, OverlayMetrics& metrics)
         for (qsizetype j = i + 1; j < n; ++j) {
             const PlazaFrame::Tag& a = frame.tags[i];
             const PlazaFrame::Tag& b = frame.tags[j];
-            const QRectF rowA = sweptRect(a, bobOf(frame, a));
-            const QRectF rowB = sweptRect(b, bobOf(frame, b));
+            const QRectF rowA = sweptRect(frame, a, bobOf(frame, a));
+            const QRectF rowB = sweptRect(frame, b, bobOf(frame, b));
             if (rowA.bottom() + gap <= rowB.top() || rowB.bottom() + gap <= rowA.top())
                 continue;
             const double room = std::abs(b.center.x() - a.center.x()) - gap;
@@ -149,7 +150,7 @@ void OverlayArrangement::placeCaption(PlazaFrame& frame, OverlayMetrics& metrics
         const QRectF rect(
             QPointF(caption.center.x() - caption.size.width() / 2, y - caption.size.height() / 2), caption.size);
         const bool clear = std::none_of(frame.tags.begin(), frame.tags.end(),
-            [&](const PlazaFrame::Tag& tag) { return overlaps(rect, sweptRect(tag, bobOf(frame, tag))); });
+            [&](const PlazaFrame::Tag& tag) { return overlaps(rect, sweptRect(frame, tag, bobOf(frame, tag))); });
         if (clear) {
             caption.center.setY(y);
             return;

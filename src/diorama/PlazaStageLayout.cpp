@@ -102,7 +102,11 @@ QList<AppPlacement> PlazaStageLayout::computePlacements(PlazaTheme theme, const 
             p.strollCenter = QPointF(c * w, 0.71 * h + (even ? -3.0 : 4.0));
             p.strollRadiusX = std::min(0.34 * slot, 66.0);
             p.strollRadiusY = 20;
-            p.labelPoint = QPointF(c * w, std::max(anchorY - 38.0, 15.0));
+            // Three or four shops leave a tag less than a shop's width; the even shops' tags go up to the
+            // top of the stage, a row of their own, so that each tag shares its row only with tags two
+            // shops away and keeps its name whole.
+            const double labelY = n >= 3 && even ? 15.0 : anchorY - 38.0;
+            p.labelPoint = QPointF(c * w, std::max(labelY, 15.0));
             // The pavement in front of its own shop, from a figure's height below the kerb down.
             const double top = 0.44 * h + 12;
             p.groundCenter = QPointF(c * w, (top + h - 16) / 2);

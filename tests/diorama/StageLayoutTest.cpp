@@ -59,12 +59,15 @@ TEST(StagePlacements, ShopStreetStaggersFourShops)
         EXPECT_DOUBLE_EQ(p[i].strollCenter.y(), 0.71 * H + (even ? -3 : 4));
         EXPECT_DOUBLE_EQ(p[i].strollRadiusX, 0.34 * 99); // slot 99 < 66 / 0.34
         EXPECT_DOUBLE_EQ(p[i].strollRadiusY, 20);
-        EXPECT_DOUBLE_EQ(p[i].labelPoint.y(), std::max(p[i].anchor.y() - 38, 15.0));
+        // The even shops' tags in a row of their own at the top, so that neighbouring tags never share one.
+        EXPECT_DOUBLE_EQ(p[i].labelPoint.y(), even ? 15.0 : p[i].anchor.y() - 38);
         EXPECT_EQ(p[i].bobOffset, 0);
         EXPECT_EQ(p[i].index, i);
     }
     const auto one = PlazaStageLayout::computePlacements(PlazaTheme::shopStreet, islands(1), {}, stage, 3.0);
     EXPECT_DOUBLE_EQ(one[0].strollRadiusX, 66); // capped
+    const auto two = PlazaStageLayout::computePlacements(PlazaTheme::shopStreet, islands(2), {}, stage, 3.0);
+    EXPECT_DOUBLE_EQ(two[0].labelPoint.y(), two[0].anchor.y() - 38) << "two tags have room side by side";
 }
 
 TEST(StagePlacements, FloatingIslandsBobAndStaggerFromThreeIslands)
