@@ -16,12 +16,6 @@ struct Rect
     double width = 0;
     double height = 0;
 
-    /// The smallest x, i.e. the left edge.
-    double minX() const { return x; }
-    /// The smallest y.
-    double minY() const { return y; }
-    /// The right edge, x + width.
-    double maxX() const { return x + width; }
     /// The far edge in y, y + height (the top in a y-up space).
     double maxY() const { return y + height; }
     /// The horizontal centre.

@@ -87,8 +87,6 @@ public:
     /// Sets the selection; notifies only on change.
     void setSelectedVisitorID(const std::optional<QString>& id);
 
-    /// The typeface of tags, bubbles and caption (the desktop's UI font unless set).
-    const Typeface& overlayTypeface() const { return m_cache.typeface(); }
     /// Sets the typeface of tags, bubbles and caption.
     void setTypeface(const Typeface& typeface);
 

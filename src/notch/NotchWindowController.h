@@ -82,9 +82,6 @@ public:
     /// Whether the outside-click and Escape monitors are installed (only while expanded).
     bool hasDismissMonitors() const { return m_dismissMonitorsInstalled; }
 
-    /// The pending delayed shrink, if one was started; empty otherwise.
-    TaskHandle shrinkTask() const { return m_shrinkTask; }
-
     /// The person is using one of the program's own controls outside the panel (the tray icon, its
     /// menu): a collapse that a click outside started but has not carried out yet is called off.
     void keepOpenForOwnInteraction();

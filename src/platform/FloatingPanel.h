@@ -36,9 +36,6 @@ public:
     /// Where the window takes the pointer, in its own coordinates; empty lets everything through.
     void setInputRegion(const QRegion& region);
 
-    /// Where the window takes the pointer.
-    QRegion inputRegion() const { return m_inputRegion; }
-
     /// Puts the window above all others again, without activating it.
     void orderFront();
 

@@ -5,8 +5,8 @@
 // tests and the demo, a route table that sends a service host to a local server while callers keep
 // building the service's real URLs.
 //
-// Deadline: a request ends `requestTimeout()` after it actually starts (its connection starts, or it
-// goes out on a connection kept open), however the bytes trickle. Qt's own transfer time-out is not
+// Deadline: a request ends one deadline (setRequestTimeout()) after it actually starts (its connection
+// starts, or it goes out on a connection kept open), however the bytes trickle. Qt's own transfer time-out is not
 // used: it only bounds silence, so a server dripping a byte a second keeps a request alive for ever,
 // and it counts from the moment the request enters Qt's queue (at most six connections per host over
 // HTTP/1.1), so with many islands on one host the last ones timed out before they were even sent.
@@ -14,8 +14,8 @@
 // starts; time spent in the queue is bounded separately and more loosely (queueTimeout()). Bounding our
 // own concurrency per host instead would hard-code Qt's six and hold back HTTP/2, which has no such queue.
 //
-// Bound: an answer longer than `answerLimitBytes()` (announced or received) is cut off at once; the
-// reply never buffers much more than the bound.
+// Bound: an answer longer than the limit (setAnswerLimitBytes(), announced or received) is cut off at
+// once; the reply never buffers much more than the bound.
 //
 // Either cut ends the reply as an abort (QNetworkReply::OperationCanceledError, "Operation canceled");
 // cutOffOf() tells the caller which it was.
@@ -89,17 +89,11 @@ public:
     /// Sets the deadline of every request sent from now on (at least 1 ms).
     void setRequestTimeout(std::chrono::milliseconds timeout);
 
-    /// The deadline of every request, counted from its start.
-    std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
-
     /// How long a request may wait in Qt's queue before it starts: five deadlines.
     std::chrono::milliseconds queueTimeout() const { return 5 * m_requestTimeout; }
 
     /// Sets the largest answer read from now on (at least 1 byte).
     void setAnswerLimitBytes(qint64 bytes);
-
-    /// The largest answer read.
-    qint64 answerLimitBytes() const { return m_answerLimitBytes; }
 
     /// Sends requests for `host` (e.g. "us.posthog.com", any case) to the scheme, host and port of
     /// `target` (e.g. http://127.0.0.1:8123), keeping their path and query; the target's path is

@@ -38,11 +38,6 @@ KeychainQueue::~KeychainQueue()
         m_keychain.backend()->interrupt();
 }
 
-bool KeychainQueue::answersLater() const
-{
-    return m_thread != nullptr;
-}
-
 void KeychainQueue::read(std::function<void(ReadResult)> done)
 {
     post([keychain = m_keychain, done = std::move(done)]() -> std::function<void()> {

@@ -36,9 +36,6 @@ public:
     /// Lets the operations asked for finish, waiting at most a deadline for each before giving it up.
     ~KeychainQueue() override;
 
-    /// Whether the operations answer off the main thread, after the call that asked for them.
-    bool answersLater() const;
-
     /// Reads the key; `done` gets the outcome.
     void read(std::function<void(ReadResult)> done);
     /// Saves `key` (see KeychainHelper::save); `done` gets the error, if any.

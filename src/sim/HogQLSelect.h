@@ -98,9 +98,6 @@ public:
     /// The LIMIT in force (the default when the query gives none).
     std::int64_t limit() const { return m_limit; }
 
-    /// The column whose distinct values a count query counts, if this is one.
-    std::optional<Field> distinctOf() const { return m_distinctOf; }
-
 private:
     class Parser;
 
