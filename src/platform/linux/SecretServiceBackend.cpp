@@ -202,18 +202,28 @@ public:
         return {SecretBackend::statusItemNotFound, {}};
     }
 
-    /// Whether any of the items is locked.
-    Outcome anyLocked(GList* items, bool* locked)
+    /// Opens the connection and finds the items matching service and account for a change to all of
+    /// them: none found, or any of them locked, is a failure. Every item is checked before any is
+    /// changed, so a locked one leaves all of them as they were.
+    Outcome itemsToChange(const QString& service, const QString& account, ItemListPtr* items)
     {
-        *locked = false;
-        for (GList* node = items; node; node = node->next) {
+        if (Outcome outcome = open(); !outcome.ok())
+            return outcome;
+        if (Outcome outcome = search(service, account, false, items); !outcome.ok())
+            return outcome;
+        if (!*items)
+            return nothingFound();
+        bool locked = false;
+        for (GList* node = items->get(); node; node = node->next) {
             bool itemLocked = false;
             if (Outcome outcome
                 = settle(readLocked(node->data, "org.freedesktop.Secret.Item", &itemLocked, m_cancellable));
                 !outcome.ok())
                 return outcome;
-            *locked = *locked || itemLocked;
+            locked = locked || itemLocked;
         }
+        if (locked)
+            return lockedOutcome();
         return {};
     }
 
@@ -240,19 +250,9 @@ SecretValuePtr secretValue(const QByteArray& data)
 Outcome updateItems(GCancellable* cancellable, const QString& service, const QString& account, const QByteArray& data)
 {
     Connection connection(cancellable);
-    if (Outcome outcome = connection.open(); !outcome.ok())
-        return outcome;
     ItemListPtr items;
-    if (Outcome outcome = connection.search(service, account, false, &items); !outcome.ok())
+    if (Outcome outcome = connection.itemsToChange(service, account, &items); !outcome.ok())
         return outcome;
-    if (!items)
-        return connection.nothingFound();
-    // Check every item before changing any, so a locked one leaves all of them as they were.
-    bool locked = false;
-    if (Outcome outcome = connection.anyLocked(items.get(), &locked); !outcome.ok())
-        return outcome;
-    if (locked)
-        return lockedOutcome();
 
     SecretValuePtr value = secretValue(data);
     for (GList* node = items.get(); node; node = node->next) {
@@ -334,18 +334,9 @@ Outcome copyItem(
 Outcome removeItems(GCancellable* cancellable, const QString& service, const QString& account)
 {
     Connection connection(cancellable);
-    if (Outcome outcome = connection.open(); !outcome.ok())
-        return outcome;
     ItemListPtr items;
-    if (Outcome outcome = connection.search(service, account, false, &items); !outcome.ok())
+    if (Outcome outcome = connection.itemsToChange(service, account, &items); !outcome.ok())
         return outcome;
-    if (!items)
-        return connection.nothingFound();
-    bool locked = false;
-    if (Outcome outcome = connection.anyLocked(items.get(), &locked); !outcome.ok())
-        return outcome;
-    if (locked)
-        return lockedOutcome();
 
     for (GList* node = items.get(); node; node = node->next) {
         GError* rawError = nullptr;
