@@ -229,31 +229,29 @@ void SettingsStore::setApps(const QList<MonitoredApp>& apps)
 
 void SettingsStore::setPollingIntervalSeconds(double seconds)
 {
-    if (seconds != m_pollingIntervalSeconds) {
-        m_pollingIntervalSeconds = seconds;
-        Q_EMIT pollingIntervalSecondsChanged(m_pollingIntervalSeconds);
-    }
-    // Observers see the out-of-range value first and the clamped one second, as with any two assignments.
-    const double clamped
-        = clampSeconds(m_pollingIntervalSeconds, minimumPollingIntervalSeconds, maximumPollingIntervalSeconds);
-    if (clamped != m_pollingIntervalSeconds)
-        setPollingIntervalSeconds(clamped);
-    else
-        m_defaults->setDouble(kPollingKey, m_pollingIntervalSeconds);
+    assignSeconds(m_pollingIntervalSeconds, seconds, minimumPollingIntervalSeconds, maximumPollingIntervalSeconds,
+        &SettingsStore::pollingIntervalSecondsChanged, kPollingKey);
 }
 
 void SettingsStore::setInactivityCooldownSeconds(double seconds)
 {
-    if (seconds != m_inactivityCooldownSeconds) {
-        m_inactivityCooldownSeconds = seconds;
-        Q_EMIT inactivityCooldownSecondsChanged(m_inactivityCooldownSeconds);
+    assignSeconds(m_inactivityCooldownSeconds, seconds, minimumInactivityCooldownSeconds,
+        maximumInactivityCooldownSeconds, &SettingsStore::inactivityCooldownSecondsChanged, kCooldownKey);
+}
+
+void SettingsStore::assignSeconds(double& member, double seconds, double lower, double upper,
+    void (SettingsStore::*changed)(double), const QString& key)
+{
+    if (seconds != member) {
+        member = seconds;
+        Q_EMIT(this->*changed)(member);
     }
-    const double clamped
-        = clampSeconds(m_inactivityCooldownSeconds, minimumInactivityCooldownSeconds, maximumInactivityCooldownSeconds);
-    if (clamped != m_inactivityCooldownSeconds)
-        setInactivityCooldownSeconds(clamped);
+    // Observers see the out-of-range value first and the clamped one second, as with any two assignments.
+    const double clamped = clampSeconds(member, lower, upper);
+    if (clamped != member)
+        assignSeconds(member, clamped, lower, upper, changed, key);
     else
-        m_defaults->setDouble(kCooldownKey, m_inactivityCooldownSeconds);
+        m_defaults->setDouble(key, member);
 }
 
 void SettingsStore::setIgnoredEventsText(const QString& text)

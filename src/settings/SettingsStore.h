@@ -211,6 +211,10 @@ private:
     void keychainMayBeAvailable();
     void retryKeychainLater();
     void setKeychainState(KeychainState state, std::optional<KeychainError> error = std::nullopt);
+    /// Assigns `seconds` to `member` as the two ranged settings take it: notified, then clamped into
+    /// lower ... upper (notified again if that changed it), and stored under `key`.
+    void assignSeconds(double& member, double seconds, double lower, double upper,
+        void (SettingsStore::*changed)(double), const QString& key);
     void persistApps();
     void backUpUnreadableApps();
 
