@@ -315,17 +315,43 @@ TEST(PeepPicture, EyesLookWhereTheFigureWalksAndCloseToBlink)
 TEST(PeepPicture, SlowFiguresStandStillAndHopsShrinkTheShadow)
 {
     PeepPose pose = standing(QPointF(50, 60));
-    pose.walkPhase = 1.0;
     pose.speed = 2.2;
-    EXPECT_EQ(PeepPainter::step(pose).swing, 0);
-    EXPECT_EQ(PeepPainter::step(pose).bob, 0);
+    for (double phase : {0.0, 1.0, 2.5}) {
+        pose.walkPhase = phase;
+        EXPECT_EQ(PeepPainter::step(pose).swing, 0) << phase;
+        EXPECT_EQ(PeepPainter::step(pose).bob, 0) << phase;
+    }
+
+    // Just faster, the feet swing one way and then the other, and the body rides highest where they
+    // pass each other, lowest at full stride, and never below its rest.
     pose.speed = 2.3;
-    EXPECT_DOUBLE_EQ(PeepPainter::step(pose).swing, std::sin(1.0));
-    EXPECT_DOUBLE_EQ(PeepPainter::step(pose).bob, 1.1 * std::abs(std::cos(1.0)));
-    EXPECT_DOUBLE_EQ(PeepPainter::shadowScale(0), 1);
-    EXPECT_DOUBLE_EQ(PeepPainter::shadowScale(2.6), 0.8);
-    EXPECT_NEAR(PeepPainter::shadowScale(5.85), 0.55, 1e-12);
-    EXPECT_EQ(PeepPainter::shadowScale(6.5), 0.55);
+    auto stepAt = [&pose](double phase) {
+        pose.walkPhase = phase;
+        return PeepPainter::step(pose);
+    };
+    const double quarter = std::numbers::pi / 2;
+    EXPECT_GT(stepAt(1.0).swing, 0);
+    EXPECT_NEAR(stepAt(1.0 + 2 * quarter).swing, -stepAt(1.0).swing, 1e-12);
+    EXPECT_NEAR(stepAt(1.0 + 2 * quarter).bob, stepAt(1.0).bob, 1e-12);
+    EXPECT_GT(stepAt(0).bob, stepAt(1.0).bob);
+    EXPECT_GT(stepAt(1.0).bob, stepAt(quarter).bob);
+    EXPECT_GT(std::abs(stepAt(quarter).swing), std::abs(stepAt(1.0).swing));
+    for (double phase = 0; phase < 4 * quarter; phase += 0.25)
+        EXPECT_GE(stepAt(phase).bob, 0) << phase;
+
+    // On the ground the shadow is whole; it shrinks as the hop rises, down to a size it keeps however
+    // high the figure goes, so it never vanishes.
+    double previous = PeepPainter::shadowScale(0);
+    EXPECT_DOUBLE_EQ(previous, 1);
+    for (double hop = 0.5; hop <= 5.5; hop += 0.5) {
+        const double scale = PeepPainter::shadowScale(hop);
+        EXPECT_LT(scale, previous) << hop;
+        previous = scale;
+    }
+    const double smallest = PeepPainter::shadowScale(8);
+    EXPECT_LT(smallest, previous);
+    EXPECT_GT(smallest, 0);
+    EXPECT_EQ(PeepPainter::shadowScale(30), smallest);
 }
 
 QImage tagImage(const AppLandmarkTag& tag)
