@@ -75,8 +75,6 @@ public:
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     /// The tray icon's menu, once launched.
     QMenu* statusMenu() const { return m_statusMenu.get(); }
-    /// The "Toggle Notch Preview" item, whose check mark mirrors the preview pin.
-    QAction* previewMenuItem() const { return m_previewMenuItem; }
     /// The settings window, once it was first opened.
     QWidget* settingsWindow() const { return m_settingsWindow.get(); }
 

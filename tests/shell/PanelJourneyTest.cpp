@@ -698,9 +698,13 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor([&] { return panel()->isVisible() == (step.count == 1); }, kIoTimeoutMs))
                 << "the panel is " << (panel()->isVisible() ? "shown" : "hidden");
             return;
-        case Action::expectChecked:
-            EXPECT_EQ(m_delegate->previewMenuItem()->isChecked(), step.count == 1);
+        case Action::expectChecked: {
+            // Read from the tray menu as the person sees it, by the item's title.
+            const QAction* preview = menuItem(m_delegate->statusMenu(), QStringLiteral("Toggle Notch Preview"));
+            ASSERT_TRUE(preview);
+            EXPECT_EQ(preview->isChecked(), step.count == 1);
             return;
+        }
         case Action::advance:
             advance(step.seconds);
             return;
