@@ -3,6 +3,7 @@
 #include "client/FailureMessage.h"
 
 #include "platform/Clock.h"
+#include "platform/NetworkMonitor.h"
 #include "platform/Scheduler.h"
 #include "platform/SleepWakeMonitor.h"
 #include "settings/SettingsStore.h"
@@ -33,17 +34,20 @@ double backOffSleepSeconds(TimePoint now, TimePoint until)
 } // namespace
 
 PollingLoop::PollingLoop(SettingsStore* settings, Clock* clock, Scheduler* scheduler, SleepWakeMonitor* sleepWake,
-    Work work, QObject* parent)
+    NetworkMonitor* network, Work work, QObject* parent)
     : ObservableModel(parent)
     , m_settings(settings)
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_sleepWake(sleepWake)
+    , m_network(network)
     , m_work(std::move(work))
     , m_logger(QStringLiteral("PostHogClient"))
 {
     connect(m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, &PollingLoop::refreshQueryPace);
     connect(m_settings, &SettingsStore::appsChanged, this, &PollingLoop::refreshQueryPace);
+    if (m_network)
+        connect(m_network, &NetworkMonitor::cameOnline, this, &PollingLoop::handleNetworkBack);
     refreshQueryPace();
 }
 
@@ -264,6 +268,9 @@ void PollingLoop::startSleepObserversIfNeeded()
         &SleepWakeMonitor::screensDidSleep, &SleepWakeMonitor::systemWillSleep, &PollingLoop::handleSystemSleep);
     m_wakeObserver
         = observe(&SleepWakeMonitor::screensDidWake, &SleepWakeMonitor::systemDidWake, &PollingLoop::handleSystemWake);
+    // A screen already dark when the program starts sends no notification until it lights up again.
+    if (m_sleepWake && m_sleepWake->areScreensAsleep() && !m_isDisplaySleeping)
+        handleSystemSleep();
 }
 
 void PollingLoop::handleSystemSleep()
@@ -281,8 +288,32 @@ void PollingLoop::handleSystemWake()
         return;
     assign(m_isDisplaySleeping, false, &PollingLoop::isDisplaySleepingChanged);
     m_logger.info(QStringLiteral("Resumed PostHog polling (display/system awake)."));
-    if (m_settings->isConfigured())
-        start();
+    if (!m_settings->isConfigured())
+        return;
+    // Right after a resume the network is often still coming up: a poll now would fail and its error
+    // stay for a whole interval. The loop waits instead, and the network's return polls at once.
+    if (m_network && !m_network->isOnline()) {
+        m_waitingForNetwork = true;
+        m_loop.cancel();
+        m_loop = TaskHandle::create();
+        loopSleep(m_loop, nextPollDelaySeconds());
+        return;
+    }
+    start();
+}
+
+void PollingLoop::handleNetworkBack()
+{
+    // Only a poll that failed, or one a wake-up held back, is worth sending early: a network that comes
+    // and goes must not spend the query budget.
+    const bool waited = std::exchange(m_waitingForNetwork, false);
+    if (!waited && m_connectionStatus.kind() != ConnectionStatus::Kind::error)
+        return;
+    if (!isRunning() || m_isDisplaySleeping || !m_settings->isConfigured()
+        || (m_rateLimitedUntil && *m_rateLimitedUntil > m_clock->now()))
+        return;
+    m_logger.info(QStringLiteral("The network is back; polling PostHog now."));
+    start();
 }
 
 } // namespace tidewick

@@ -24,6 +24,7 @@
 namespace tidewick {
 
 class Clock;
+class NetworkMonitor;
 class Scheduler;
 class SettingsStore;
 class SleepWakeMonitor;
@@ -52,9 +53,10 @@ public:
 
     static constexpr double sleepingRecheckSeconds = 15.0;
 
-    /// Keeps the references (all must outlive the loop; `sleepWake` may be null) and starts nothing.
-    PollingLoop(SettingsStore* settings, Clock* clock, Scheduler* scheduler, SleepWakeMonitor* sleepWake, Work work,
-        QObject* parent = nullptr);
+    /// Keeps the references (all must outlive the loop; `sleepWake` and `network` may be null) and starts
+    /// nothing.
+    PollingLoop(SettingsStore* settings, Clock* clock, Scheduler* scheduler, SleepWakeMonitor* sleepWake,
+        NetworkMonitor* network, Work work, QObject* parent = nullptr);
     /// Cancels the loop and the observers.
     ~PollingLoop() override;
 
@@ -123,11 +125,13 @@ private:
     void loopSleep(const TaskHandle& loop, double seconds);
     void handleSystemSleep();
     void handleSystemWake();
+    void handleNetworkBack();
 
     SettingsStore* m_settings;
     Clock* m_clock;
     Scheduler* m_scheduler;
     SleepWakeMonitor* m_sleepWake;
+    NetworkMonitor* m_network;
     Work m_work;
     Logger m_logger;
 
@@ -139,6 +143,8 @@ private:
     int m_queriesPerHour = 0;
     int m_shownBudget = QueryBudget::defaultQueriesPerHour;
     std::shared_ptr<InFlight> m_inFlight;
+    /// Set by a wake-up that found the network down; the network's return then polls.
+    bool m_waitingForNetwork = false;
     TaskHandle m_loop;
     TaskHandle m_sleepObserver;
     TaskHandle m_wakeObserver;

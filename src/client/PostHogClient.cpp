@@ -10,7 +10,7 @@
 namespace tidewick {
 
 PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Clock* clock, Scheduler* scheduler,
-    SleepWakeMonitor* sleepWake, QObject* parent)
+    SleepWakeMonitor* sleepWake, NetworkMonitor* network, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_clock(clock)
@@ -19,7 +19,7 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
           [settings] { return settings->inactivityCooldownSeconds(); }, clock, scheduler)
     , m_fetcher(settings, session, clock, &m_ledger)
     , m_discovery(settings, session)
-    , m_loop(settings, clock, scheduler, sleepWake,
+    , m_loop(settings, clock, scheduler, sleepWake, network,
           PollingLoop::Work {
               [this](const TaskHandle& task, EventsFetcher::Done done) {
                   m_fetcher.fetchAllEnabledApps(task, std::move(done));

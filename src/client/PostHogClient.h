@@ -35,6 +35,7 @@ namespace tidewick {
 
 class Clock;
 class HttpSession;
+class NetworkMonitor;
 class Scheduler;
 class SettingsStore;
 class SleepWakeMonitor;
@@ -65,9 +66,10 @@ public:
     using ProjectsResult = ProjectDiscovery::ProjectsResult;
     using ConnectionTestOutcome = Result<ConnectionTestResult, PostHogClientError>;
 
-    /// Keeps the references (all must outlive the client; `sleepWake` may be null) and starts nothing.
+    /// Keeps the references (all must outlive the client; `sleepWake` and `network` may be null) and
+    /// starts nothing.
     PostHogClient(SettingsStore* settings, HttpSession* session, Clock* clock, Scheduler* scheduler,
-        SleepWakeMonitor* sleepWake, QObject* parent = nullptr);
+        SleepWakeMonitor* sleepWake, NetworkMonitor* network = nullptr, QObject* parent = nullptr);
     /// Cancels every task, so nothing of the client runs after it is gone.
     ~PostHogClient() override;
 

@@ -14,6 +14,13 @@ class NullSleepWakeMonitor : public SleepWakeMonitor
 public:
     /// A silent monitor; its signals fire only when someone emits them.
     explicit NullSleepWakeMonitor(QObject* parent = nullptr);
+
+    bool areScreensAsleep() const override { return m_screensAsleep; }
+    /// What the platform would answer when asked whether the displays are dark.
+    void setScreensAsleep(bool asleep) { m_screensAsleep = asleep; }
+
+private:
+    bool m_screensAsleep = false;
 };
 
 } // namespace tidewick

@@ -18,6 +18,11 @@ public:
     /// A monitor that emits nothing until an implementation hears from the platform.
     explicit SleepWakeMonitor(QObject* parent = nullptr);
 
+    /// Whether the displays were dark when last heard of, asked of the platform once when the monitor
+    /// started, so a program started on a locked screen knows it before the first change; false when
+    /// the platform cannot tell.
+    virtual bool areScreensAsleep() const { return false; }
+
 Q_SIGNALS:
     /// The displays went dark (screen saver or display sleep).
     void screensDidSleep();

@@ -80,8 +80,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_settings = std::make_unique<SettingsStore>(m_services.preferences,
         KeychainHelper(Logger::subsystem(), QString::fromLatin1(keychainAccount), m_services.secrets),
         m_services.loginItem, m_services.scheduler);
-    m_client = std::make_unique<PostHogClient>(
-        m_settings.get(), m_services.session, m_services.clock, m_services.scheduler, m_services.sleepWake);
+    m_client = std::make_unique<PostHogClient>(m_settings.get(), m_services.session, m_services.clock,
+        m_services.scheduler, m_services.sleepWake, m_services.network);
     m_notchWindowController = std::make_unique<NotchWindowController>(
         m_client.get(), m_services.scheduler, m_services.screens, m_services.clickMonitor, m_services.fullscreen);
     m_notchWindowController->setScreenChoice(m_settings->panelScreen());

@@ -11,6 +11,7 @@ class Clock;
 class FullscreenWatcher;
 class HttpSession;
 class LoginItem;
+class NetworkMonitor;
 class OutsideClickMonitor;
 class PreferenceDomain;
 class Scheduler;
@@ -32,6 +33,8 @@ struct AppServices
     Scheduler* scheduler = nullptr;
     /// May be null: then polling never pauses for sleep.
     SleepWakeMonitor* sleepWake = nullptr;
+    /// May be null: then polling neither waits for the network nor hears it come back.
+    NetworkMonitor* network = nullptr;
     ScreenProvider* screens = nullptr;
     /// May be null: then only Escape dismisses the expanded panel.
     OutsideClickMonitor* clickMonitor = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/FullscreenWatcher.h"
 #include "platform/HttpSession.h"
 #include "platform/LoginItem.h"
+#include "platform/NetworkMonitor.h"
 #include "platform/OutsideClickMonitor.h"
 #include "platform/QSettingsPreferenceDomain.h"
 #include "platform/QtScheduler.h"
@@ -19,6 +20,7 @@ SystemServices::SystemServices()
     , m_clock(std::make_unique<SystemClock>())
     , m_scheduler(std::make_unique<QtScheduler>())
     , m_sleepWake(createSystemSleepWakeMonitor())
+    , m_network(createSystemNetworkMonitor())
     , m_screens(std::make_unique<QtScreenProvider>())
     , m_clickMonitor(createOutsideClickMonitor())
     , m_fullscreen(createFullscreenWatcher())
@@ -30,6 +32,7 @@ SystemServices::SystemServices()
     m_services.clock = m_clock.get();
     m_services.scheduler = m_scheduler.get();
     m_services.sleepWake = m_sleepWake.get();
+    m_services.network = m_network.get();
     m_services.screens = m_screens.get();
     m_services.clickMonitor = m_clickMonitor.get();
     m_services.fullscreen = m_fullscreen.get();

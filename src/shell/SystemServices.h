@@ -13,6 +13,7 @@ namespace tidewick {
 
 class FullscreenWatcher;
 class HttpSession;
+class NetworkMonitor;
 class OutsideClickMonitor;
 class QtScheduler;
 class QtScreenProvider;
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<QtScheduler> m_scheduler;
     std::unique_ptr<SleepWakeMonitor> m_sleepWake;
+    std::unique_ptr<NetworkMonitor> m_network;
     std::unique_ptr<QtScreenProvider> m_screens;
     std::unique_ptr<OutsideClickMonitor> m_clickMonitor;
     std::unique_ptr<FullscreenWatcher> m_fullscreen;

@@ -222,5 +222,75 @@ TEST_F(PollingLoop, SleepPausesTheLoopAndOneWakeUpRestartsItOnce)
     EXPECT_EQ(m_sim.requests().size(), 2u);
 }
 
+TEST_F(PollingLoop, AProgramStartedOnADarkScreenWaitsForItToLightUp)
+{
+    watchShopOnly();
+    m_sleepWake.setScreensAsleep(true);
+    const auto client = newClient();
+    client->startPolling();
+    EXPECT_EQ(client->connectionStatus(), ConnectionStatus::pausedSleeping());
+    m_scheduler.advanceBy(60);
+    EXPECT_TRUE(m_sim.requests().empty());
+
+    Q_EMIT m_sleepWake.screensDidWake();
+    ASSERT_TRUE(waitForRequests(1));
+    ASSERT_TRUE(waitFor([&] { return client->connectionStatus().kind() == ConnectionStatus::Kind::connected; }));
+    client->stopPolling();
+}
+
+TEST_F(PollingLoop, TheNetworksReturnPollsAtOnceAfterAFailureOrAWakeUp)
+{
+    watchShopOnly();
+    struct Case
+    {
+        const char* name;
+        bool wakeUp;
+        bool failFirst;
+        std::size_t sentWhenBack;
+    };
+    const Case cases[] = {
+        // Without the network the first poll after a resume would fail and its error stay an interval.
+        {"a wake-up with the network still down", true, false, 1},
+        {"a poll that failed while the network was down", false, true, 1},
+        // A network that comes and goes while polls succeed spends nothing.
+        {"polls that went well", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_network.setOnline(true);
+        m_client.startPolling();
+        ASSERT_TRUE(waitFor([&] { return m_scheduler.pendingCount() == 1; }));
+        // While the network is down every request fails, as it would.
+        m_network.setOnline(false);
+        m_sim.setStickyFault(sim::SimFault::dropped(), shopProject);
+        if (c.failFirst) {
+            m_scheduler.advanceBy(*m_scheduler.secondsUntilNext());
+            ASSERT_TRUE(waitFor([&] { return m_client.connectionStatus().kind() == ConnectionStatus::Kind::error; }));
+            ASSERT_TRUE(waitFor([&] { return m_scheduler.pendingCount() == 1; }));
+        }
+        const std::size_t before = m_sim.requests().size();
+        if (c.wakeUp) {
+            Q_EMIT m_sleepWake.systemWillSleep();
+            Q_EMIT m_sleepWake.systemDidWake();
+            // Once the loop rests again: a poll sent now would have failed and left its error showing.
+            ASSERT_TRUE(waitFor([&] { return m_scheduler.pendingCount() == 1; }));
+            EXPECT_EQ(m_sim.requests().size(), before);
+            EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::pausedSleeping());
+        }
+
+        // The clock stands still: only the network's return can send a poll now.
+        m_sim.clearFaults();
+        m_network.setOnline(true);
+        if (c.sentWhenBack > 0) {
+            ASSERT_TRUE(waitForRequests(before + c.sentWhenBack));
+            ASSERT_TRUE(
+                waitFor([&] { return m_client.connectionStatus().kind() == ConnectionStatus::Kind::connected; }));
+        }
+        ASSERT_TRUE(waitFor([&] { return m_scheduler.pendingCount() == 1; }));
+        EXPECT_EQ(m_sim.requests().size(), before + c.sentWhenBack);
+        m_client.stopPolling();
+    }
+}
+
 } // namespace
 } // namespace tidewick::test

@@ -17,14 +17,14 @@ ClientRig::ClientRig()
     : m_settings(m_preferences,
         KeychainHelper(QStringLiteral("dev.tidewick.test"), QStringLiteral("posthog-personal-api-key"), m_secrets),
         m_loginItem)
-    , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake)
+    , m_client(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake, &m_network)
 { }
 
 ClientRig::~ClientRig() = default;
 
 std::unique_ptr<PostHogClient> ClientRig::newClient()
 {
-    return std::make_unique<PostHogClient>(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake);
+    return std::make_unique<PostHogClient>(&m_settings, &m_session, &m_clock, &m_scheduler, &m_sleepWake, &m_network);
 }
 
 } // namespace tidewick::test

@@ -2,14 +2,16 @@
 
 // The parts a live client stands on, all in memory and on virtual time: a manual clock and scheduler,
 // preferences and secrets that never touch the disk or the keyring, a settings store over them, an HTTP
-// session (routed by the tests that reach the local stand-in), a silent sleep/wake monitor and a login
-// item that is never installed; then the client itself. Fixtures inherit it so that their tests read the
-// parts by name; a case that needs a client of its own asks newClient() for one on the same parts.
+// session (routed by the tests that reach the local stand-in), a silent sleep/wake monitor, a network
+// that is up until a test says otherwise and a login item that is never installed; then the client. Fixtures inherit it
+// so that their tests read the parts by name; a case that needs a client of its own asks newClient() for one on the
+// same parts.
 
 #include "client/PostHogClient.h"
 #include "platform/HttpSession.h"
 #include "platform/LoginItem.h"
 #include "platform/ManualClock.h"
+#include "platform/ManualNetworkMonitor.h"
 #include "platform/ManualScheduler.h"
 #include "platform/MemoryPreferenceDomain.h"
 #include "platform/MemorySecretBackend.h"
@@ -57,6 +59,7 @@ public:
     SettingsStore m_settings;
     HttpSession m_session;
     NullSleepWakeMonitor m_sleepWake;
+    ManualNetworkMonitor m_network;
     PostHogClient m_client;
 };
 

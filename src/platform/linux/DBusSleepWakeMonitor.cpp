@@ -4,6 +4,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QStringList>
 
 namespace tidewick {
@@ -26,6 +28,9 @@ const ScreenSaverEndpoint screenSavers[] = {
     {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/ScreenSaver")},
     {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
 };
+
+// A screen saver answers at once; one that does not is not waited for long at start.
+constexpr int screenSaverAnswerMs = 500;
 
 QString busProblem(const QString& what, const QDBusConnection& bus)
 {
@@ -58,6 +63,23 @@ DBusSleepWakeMonitor::DBusSleepWakeMonitor(
     m_hearsSystem = systemProblem.isEmpty();
     m_hearsScreens = screenProblem.isEmpty();
     reportAvailability(systemProblem, screenProblem);
+    if (m_hearsScreens)
+        askScreenSaverState();
+}
+
+void DBusSleepWakeMonitor::askScreenSaverState()
+{
+    // ActiveChanged reports changes only: a screen locked before the program started would otherwise
+    // read as awake until it next changed. The first screen saver that answers counts.
+    for (const auto& endpoint : screenSavers) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            endpoint.service, endpoint.path, endpoint.service, QStringLiteral("GetActive"));
+        const QDBusReply<bool> active = m_sessionBus.call(call, QDBus::Block, screenSaverAnswerMs);
+        if (active.isValid()) {
+            m_screensAsleep = active.value();
+            return;
+        }
+    }
 }
 
 QString DBusSleepWakeMonitor::subscribeToLogind()

@@ -28,6 +28,8 @@ public:
     /// Whether a screen saver was there to report display sleep when the monitor started.
     bool hearsScreenSleep() const { return m_hearsScreens; }
 
+    bool areScreensAsleep() const override { return m_screensAsleep; }
+
 private Q_SLOTS:
     void handlePrepareForSleep(bool sleeping);
     void handleScreenSaverActiveChanged(bool active);
@@ -35,6 +37,7 @@ private Q_SLOTS:
 private:
     QString subscribeToLogind();
     QString subscribeToScreenSaver();
+    void askScreenSaverState();
     void reportAvailability(const QString& systemProblem, const QString& screenProblem) const;
 
     QDBusConnection m_systemBus;

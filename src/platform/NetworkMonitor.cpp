@@ -1,0 +1,9 @@
+#include "platform/NetworkMonitor.h"
+
+namespace tidewick {
+
+NetworkMonitor::NetworkMonitor(QObject* parent)
+    : QObject(parent)
+{ }
+
+} // namespace tidewick

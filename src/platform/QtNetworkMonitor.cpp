@@ -1,0 +1,42 @@
+#include "platform/QtNetworkMonitor.h"
+
+#include "platform/Logger.h"
+
+#include <QNetworkInformation>
+
+namespace tidewick {
+
+namespace {
+
+bool isOnlineReachability(QNetworkInformation::Reachability reachability)
+{
+    // Unknown is what a backend says before it knows: believed up, like having no backend at all.
+    return reachability == QNetworkInformation::Reachability::Online
+        || reachability == QNetworkInformation::Reachability::Unknown;
+}
+
+} // namespace
+
+QtNetworkMonitor::QtNetworkMonitor(QObject* parent)
+    : NetworkMonitor(parent)
+{
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        Logger(QStringLiteral("PostHogClient"))
+            .info(QStringLiteral("Network reachability unavailable; polling does not wait for the network."));
+        return;
+    }
+    QNetworkInformation* information = QNetworkInformation::instance();
+    m_online = isOnlineReachability(information->reachability());
+    connect(information, &QNetworkInformation::reachabilityChanged, this,
+        [this](QNetworkInformation::Reachability reachability) { follow(isOnlineReachability(reachability)); });
+}
+
+void QtNetworkMonitor::follow(bool online)
+{
+    const bool cameBack = online && !m_online;
+    m_online = online;
+    if (cameBack)
+        Q_EMIT cameOnline();
+}
+
+} // namespace tidewick
