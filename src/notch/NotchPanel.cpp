@@ -3,6 +3,7 @@
 #include "platform/FloatingPanel.h"
 #include "platform/ScreenProvider.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 
 namespace tidewick {
@@ -81,13 +82,22 @@ void NotchPanel::orderFront()
         return;
     if (!isVisible())
         show();
-    m_floating->orderFront();
+    raiseBelowOpenMenu();
 }
 
 void NotchPanel::raiseIfVisible()
 {
     if (isVisible())
-        m_floating->orderFront();
+        raiseBelowOpenMenu();
+}
+
+void NotchPanel::raiseBelowOpenMenu()
+{
+    m_floating->orderFront();
+    // A menu of the program (the panel's own right-click menu, say) was mapped before the panel changed
+    // its state; above it, the panel would hide the menu the person is choosing from.
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->raise();
 }
 
 void NotchPanel::resizeEvent(QResizeEvent* event)

@@ -59,17 +59,19 @@ public:
     /// Whether the panel stands aside for a fullscreen window.
     bool isSteppedAside() const { return m_steppedAside; }
 
-    /// Shows the panel if it is hidden and puts it above every other window, without activating it;
-    /// nothing while it is stepped aside.
+    /// Shows the panel if it is hidden and puts it above every other window but an open menu of the
+    /// program, without activating it; nothing while it is stepped aside.
     void orderFront();
 
-    /// Puts the panel above every other window again if it is showing; never shows it.
+    /// Puts the panel above every other window (but an open menu) again if it is showing; never shows it.
     void raiseIfVisible();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void raiseBelowOpenMenu();
+
     const ScreenProvider* m_screens;
     std::unique_ptr<FloatingPanel> m_floating;
     QPointer<QWidget> m_content;

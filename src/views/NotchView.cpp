@@ -16,6 +16,7 @@
 #include "views/NotchPose.h"
 #include "views/PulseCurve.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QHelpEvent>
@@ -65,8 +66,12 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    // The shell puts its menu (the tray's) under a right-click on the panel.
+    // The shell puts its menu (the tray's) under a right-click on the panel. Connected before the
+    // shell's popup: a bar right-clicked as the pointer arrives drops its pending hover expansion, which
+    // would open the panel over the menu, and an expanded panel stays so (see setPointerInside).
     setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+        [this] { setPointerInside(m_client->notchState() == NotchState::expanded); });
     setFocusPolicy(Qt::NoFocus);
 
     for (auto signal : {&PostHogClient::notchStateChanged, &PostHogClient::activeUserCountChanged,
@@ -591,6 +596,12 @@ void NotchView::updateHover(QPointF point)
 
 void NotchView::setPointerInside(bool inside)
 {
+    // While a menu of the program is open the pointer is the menu's: the panel neither expands under
+    // it nor collapses on the pointer's way to it. The pointer watch reads the pointer again after.
+    if (QApplication::activePopupWidget()) {
+        watchPointer();
+        return;
+    }
     if (inside == m_pointerInside)
         return;
     m_pointerInside = inside;
@@ -637,13 +648,21 @@ void NotchView::watchPointer()
 {
     m_pointerWatch.cancel();
     m_pointerWatch = m_scheduler->schedule(kPointerWatchSeconds, [this] {
-        if (underMouse())
-            return; // the pointer's own events report it again
-        // A panel that stepped aside for a fullscreen window is under no pointer.
-        if (isVisible() && m_model.state != NotchState::idle && containerShape().contains(pointerPosition()))
+        if (QApplication::activePopupWidget()) {
             watchPointer();
-        else
-            setPointerInside(false);
+            return;
+        }
+        if (underMouse()) {
+            // The pointer's own events report it from now on; a menu that closed over it sent none yet.
+            updateHover(pointerPosition());
+            return;
+        }
+        // A panel that stepped aside for a fullscreen window is under no pointer.
+        const bool over
+            = isVisible() && m_model.state != NotchState::idle && containerShape().contains(pointerPosition());
+        setPointerInside(over);
+        if (over)
+            watchPointer();
     });
 }
 

@@ -48,6 +48,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -120,6 +121,7 @@ enum class Action
     choose, // a click on the open menu's item `item` (the tray's, or the one under the hide button)
     expectChecked, // the menu's "Toggle Notch Preview" shows a check mark (`count` 1) or none (0)
     rightClick, // a right click at the place opens the menu there
+    expectMenuOnTop, // the open menu is stacked above the panel's window
     startNotifierTray, // a StatusNotifierWatcher look-alike takes its name on the bus
     startEmbeddingTray, // trayer starts
     expectTrayIcon, // the program's icon registered with the watcher on the bus
@@ -416,6 +418,20 @@ protected:
         return corner.topLeft() + sum / count;
     }
 
+    // The root window's children, bottom first.
+    static std::vector<xcb_window_t> stackingOrder()
+    {
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        if (!tree)
+            return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        return order;
+    }
+
     QPoint qtPoint(Place place) const
     {
         if (place == Place::settingsWindow) {
@@ -539,6 +555,20 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->statusMenu()->isVisible(); }, kIoTimeoutMs));
             letWindowSystemAnswer();
             return;
+        case Action::expectMenuOnTop: {
+            const QMenu* menu = m_delegate->statusMenu();
+            ASSERT_TRUE(menu->isVisible());
+            // The compositor draws the windows in the server's stacking order, which the tree lists bottom first.
+            const auto menuOverPanel = [&] {
+                const std::vector<xcb_window_t> order = stackingOrder();
+                const auto at = [&](const QWidget* widget) {
+                    return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(widget->winId()));
+                };
+                return at(menu) != order.end() && at(panel()) < at(menu);
+            };
+            EXPECT_TRUE(QTest::qWaitFor(menuOverPanel, kIoTimeoutMs)) << "the panel covers its menu";
+            return;
+        }
         case Action::startNotifierTray: {
             m_notifierHost = std::make_unique<test::PrivateTrayHost>();
             QString error;
@@ -811,6 +841,11 @@ const Journey kJourneys[] = {
     {"TheRightClickMenuOpensSettings", Tray::none, false,
         {arrive(), rightClick(Place::bar), choose("Settings\u2026"), simply(Action::expectSettingsShown),
             expect(NotchState::compact)}},
+    // Right-clicked as the pointer arrives, before the hover delay has run out: the bar stays compact
+    // under its menu rather than expanding over it, and the menu is on top.
+    {"ARightClickAsThePointerArrivesKeepsTheMenuOnTop", Tray::none, false,
+        {arrive(), pointAt(Place::bar), rightClick(Place::bar), advance(1), expect(NotchState::compact),
+            simply(Action::expectMenuOnTop), choose("Settings\u2026"), simply(Action::expectSettingsShown)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pointer, PanelJourneyTest, ::testing::ValuesIn(kJourneys),
