@@ -1,6 +1,7 @@
 // The polling loop against the stand-in on virtual time: the query budget, back-off after HTTP 429, and
 // the pause while the machine sleeps.
 
+#include "client/PollingLoop.h"
 #include "client/QueryBudget.h"
 #include "client/SimFixture.h"
 
@@ -194,6 +195,24 @@ TEST_F(PollingLoop, ARestartInsideABackOffWaitsAtLeastFiveSecondsWithoutSending)
     pollAndWait();
     EXPECT_EQ(m_sim.requests().size(), 2u);
     EXPECT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::connected);
+}
+
+TEST_F(PollingLoop, ASleepDuringABackOffReadsAsAsleep)
+{
+    watchShopOnly();
+    m_sim.queueFault(sim::SimFault::throttled("60"), shopProject);
+    pollAndWait();
+    m_client.startPolling();
+    ASSERT_EQ(m_client.connectionStatus().kind(), ConnectionStatus::Kind::rateLimited);
+    Q_EMIT m_sleepWake.screensDidSleep();
+
+    // A restart inside the back-off (a settings change) looks at the sleep first: asleep, the loop says
+    // so and checks again every 15 seconds.
+    m_clock.advance(10);
+    m_client.startPolling();
+    EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::pausedSleeping());
+    EXPECT_EQ(m_scheduler.secondsUntilNext(), tidewick::PollingLoop::sleepingRecheckSeconds);
+    EXPECT_EQ(m_sim.requests().size(), 1u);
 }
 
 TEST_F(PollingLoop, SleepPausesTheLoopAndOneWakeUpRestartsItOnce)

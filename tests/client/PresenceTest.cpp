@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace tidewick::test {
 namespace {
 
@@ -175,6 +177,66 @@ TEST_F(Presence, TogglePreviewWithNothingEverReceivedEndsIdle)
     m_client.togglePreview();
     EXPECT_EQ(m_client.notchState(), NotchState::idle);
     EXPECT_EQ(m_heardStates, (std::vector {NotchState::expanded, NotchState::idle}));
+}
+
+// Each timer of the panel looks again when it fires, because what happened since may have taken the
+// panel out of its hands; every case here breaks when its own re-check is left out.
+TEST_F(Presence, TimersThatFireLookAgainAtWhatHappenedMeanwhile)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ClientFixture&)> play;
+        NotchState expected;
+    };
+    const std::vector<Case> cases {
+        // Escape while hovering leaves a compact bar under the pointer with the presence loop restarted;
+        // its next check finds the pointer there and ends, so leaving later does not hide the bar (only
+        // the next ingest restarts the loop).
+        {"the presence loop ends while the pointer is inside",
+            [](ClientFixture& f) {
+                f.arriveOneVisitor();
+                f.m_client.toggleExpandedFromNotch();
+                f.m_client.setPointerInsideNotch(true);
+                f.m_client.collapseFromOutsideInteraction();
+                f.m_scheduler.advanceBy(16);
+                f.m_client.setPointerInsideNotch(false);
+                f.m_scheduler.advanceBy(600);
+            },
+            NotchState::compact},
+        // Pinned from the menu while the collapse after leaving was pending: the pin wins.
+        {"the hover collapse finds the panel pinned",
+            [](ClientFixture& f) {
+                f.arriveOneVisitor();
+                f.m_client.setPointerInsideNotch(true);
+                f.m_scheduler.advanceBy(0.25);
+                f.m_client.setPointerInsideNotch(false);
+                f.m_scheduler.advanceBy(0.2);
+                f.m_client.togglePreview();
+                f.m_scheduler.advanceBy(1);
+            },
+            NotchState::expanded},
+        // Unpinning goes by the kept list, not by who is active: a list of old events still shows the
+        // bar, which the presence loop then takes away.
+        {"unpinning with only old events kept",
+            [](ClientFixture& f) {
+                f.m_client.ingest({f.event(QStringLiteral("old"), QStringLiteral("v1"), 400)}, false);
+                f.m_client.togglePreview();
+                f.m_client.togglePreview();
+            },
+            NotchState::compact},
+    };
+    // A fresh client and clock for each case.
+    struct Scene : ClientFixture
+    {
+        void TestBody() override { }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene f;
+        c.play(f);
+        EXPECT_EQ(f.m_client.notchState(), c.expected);
+    }
 }
 
 TEST_F(Presence, ArrivalCueLastsSixSecondsAndALaterBatchDoesNotRestartIt)
