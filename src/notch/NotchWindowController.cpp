@@ -11,6 +11,7 @@
 #include "platform/Scheduler.h"
 #include "platform/ScreenProvider.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace tidewick {
@@ -43,6 +44,9 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
             &NotchWindowController::collapseAfterOutsideClick);
     connect(
         m_escapeFilter, &EscapeKeyFilter::escapePressed, this, [this] { m_client->collapseFromOutsideInteraction(); });
+    // Escape closes an open menu of the program (the panel's right-click menu over the expanded panel)
+    // first; taken for the panel, it would leave the menu open under the next click.
+    m_escapeFilter->setAnsweredElsewhere([] { return QApplication::activePopupWidget() != nullptr; });
     connect(m_windowModel, &NotchWindowModel::inputShapeChanged, this,
         [this] { m_panel->setInputShape(m_windowModel->inputShape()); });
     connect(m_screens, &ScreenProvider::screensChanged, this, &NotchWindowController::screensChanged);

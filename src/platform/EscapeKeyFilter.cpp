@@ -30,7 +30,7 @@ void EscapeKeyFilter::setEnabled(bool enabled)
 
 bool EscapeKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_enabled)
+    if (!m_enabled || (m_answeredElsewhere && m_answeredElsewhere()))
         return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)

@@ -2,9 +2,12 @@
 
 // Takes the Escape key away from the whole application while it is enabled: the press never reaches
 // the focused widget or a shortcut bound to Escape, and escapePressed() is emitted instead. Every
-// other key, and Escape while disabled, passes through untouched.
+// other key, and Escape while disabled or while its owner says another part of the program answers
+// it (an open menu closes on it), passes through untouched.
 
 #include <QObject>
+
+#include <functional>
 
 class QEvent;
 
@@ -22,6 +25,12 @@ public:
     /// Starts or stops taking Escape away from the application.
     void setEnabled(bool enabled);
 
+    /// Escape passes on while `answeredElsewhere` says so.
+    void setAnsweredElsewhere(std::function<bool()> answeredElsewhere)
+    {
+        m_answeredElsewhere = std::move(answeredElsewhere);
+    }
+
     /// Whether Escape is being taken away.
     bool isEnabled() const { return m_enabled; }
 
@@ -34,6 +43,7 @@ protected:
 
 private:
     bool m_enabled = false;
+    std::function<bool()> m_answeredElsewhere;
 };
 
 } // namespace tidewick

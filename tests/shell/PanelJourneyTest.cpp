@@ -122,6 +122,8 @@ enum class Action
     expectChecked, // the menu's "Toggle Notch Preview" shows a check mark (`count` 1) or none (0)
     rightClick, // a right click at the place opens the menu there
     expectMenuOnTop, // the open menu is stacked above the panel's window
+    pressEscape, // the Escape key goes down and up
+    expectMenuClosed, // no menu is open
     startNotifierTray, // a StatusNotifierWatcher look-alike takes its name on the bus
     startEmbeddingTray, // trayer starts
     expectTrayIcon, // the program's icon registered with the watcher on the bus
@@ -569,6 +571,14 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor(menuOverPanel, kIoTimeoutMs)) << "the panel covers its menu";
             return;
         }
+        case Action::pressEscape:
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return;
+        case Action::expectMenuClosed:
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kIoTimeoutMs))
+                << "a menu stays open";
+            letWindowSystemAnswer();
+            return;
         case Action::startNotifierTray: {
             m_notifierHost = std::make_unique<test::PrivateTrayHost>();
             QString error;
@@ -846,6 +856,11 @@ const Journey kJourneys[] = {
     {"ARightClickAsThePointerArrivesKeepsTheMenuOnTop", Tray::none, false,
         {arrive(), pointAt(Place::bar), rightClick(Place::bar), advance(1), expect(NotchState::compact),
             simply(Action::expectMenuOnTop), choose("Settings\u2026"), simply(Action::expectSettingsShown)}},
+    // Escape goes to the menu open over the hover-expanded panel: the menu closes, and the panel, still
+    // under the pointer, stays open.
+    {"EscapeClosesTheMenuOverTheExpandedPanel", Tray::none, false,
+        {arrive(), pointAt(Place::bar), advance(0.5), expect(NotchState::expanded), rightClick(Place::bar),
+            simply(Action::pressEscape), simply(Action::expectMenuClosed), advance(1), expect(NotchState::expanded)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pointer, PanelJourneyTest, ::testing::ValuesIn(kJourneys),
