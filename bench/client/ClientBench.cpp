@@ -1,6 +1,7 @@
 // The client's hot paths: one ingest of a full batch into a full list, and one poll of many islands
 // against the local stand-in, whose answers are held back to show that the islands run in parallel.
 
+#include "client/IslandHealth.h"
 #include "client/PostHogClient.h"
 #include "platform/HttpSession.h"
 #include "platform/ManualClock.h"
@@ -142,10 +143,19 @@ void BM_PollIslandsAnsweringIn200ms(benchmark::State& state)
     }
     if (client.connectionStatus().kind() != ConnectionStatus::Kind::connected)
         state.SkipWithError(client.connectionStatus().message().toStdString().c_str());
+    // A poll counts only when every island answered: one that failed in a queue would make it look quick.
+    int failing = 0;
+    for (const IslandHealth& health : client.islandHealth())
+        failing += health.isFailing() ? 1 : 0;
+    state.counters["failing_islands"] = failing;
+    if (failing > 0)
+        state.SkipWithError("some islands failed");
     const double ratio = seconds / (answerDelay.count() / 1000.0);
     state.counters["ratio_to_one_answer"] = ratio;
-    std::printf("%d islands, answers of 200 ms each: one poll took %.1f ms, %.2f x one answer (target 1.25)\n", islands,
-        seconds * 1000.0, ratio);
+    // Over HTTP/1.1 Qt opens six connections to one host, so no poll beats ceil(n / 6) answers.
+    std::printf("%d islands, answers of 200 ms each: one poll took %.1f ms, %.2f x one answer (at best %d with six "
+                "connections), %d islands failing\n",
+        islands, seconds * 1000.0, ratio, (islands + 5) / 6, failing);
     server.stop();
 }
 BENCHMARK(BM_PollIslandsAnsweringIn200ms)
