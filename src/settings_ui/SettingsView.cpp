@@ -11,10 +11,15 @@
 #include "platform/Scheduler.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -24,6 +29,40 @@ namespace tidewick {
 namespace {
 
 constexpr double kTabIconPointSize = 12;
+
+// A tab's page, which scrolls only when the window is capped by a screen too short for it.
+class ScrollingPage : public QScrollArea
+{
+public:
+    explicit ScrollingPage(QWidget* page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The pane itself is no control: a Tab stop on it would be invisible.
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(page);
+        // The tab's pane shows through, as it did without the scroll area (setWidget fills the page).
+        viewport()->setAutoFillBackground(false);
+        page->setAutoFillBackground(false);
+    }
+
+    // As wide as the page: it never scrolls sideways.
+    QSize minimumSizeHint() const override
+    {
+        return {widget()->minimumSizeHint().width(), QScrollArea::minimumSizeHint().height()};
+    }
+
+protected:
+    // A page that grows (a banner shown) grows the window, as it did without the scroll area, which keeps
+    // such news to itself.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -41,9 +80,9 @@ SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, Sched
 {
     setObjectName(QStringLiteral("settingsView"));
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    m_tabs->addTab(m_general, QStringLiteral("General"));
-    m_tabs->addTab(m_islands, QStringLiteral("Islands"));
-    m_tabs->addTab(m_filters, QStringLiteral("Filters"));
+    m_tabs->addTab(new ScrollingPage(m_general), QStringLiteral("General"));
+    m_tabs->addTab(new ScrollingPage(m_islands), QStringLiteral("Islands"));
+    m_tabs->addTab(new ScrollingPage(m_filters), QStringLiteral("Filters"));
     refreshTabIcons();
 
     auto* layout = new QVBoxLayout(this);
@@ -55,6 +94,12 @@ SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, Sched
     connect(m_islands, &IslandsTab::editRequested, this, [this](const QString& id) { setEditingAppId(id); });
     connect(m_flow, &ConnectAndImportFlow::isBusyChanged, this, &SettingsView::isBusyChanged);
     connect(m_flow, &ConnectAndImportFlow::feedbackChanged, this, &SettingsView::feedbackChanged);
+    // Tab from the tab bar into a page, as well as within one, brings the focused control into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        auto* area = qobject_cast<QScrollArea*>(m_tabs->currentWidget());
+        if (now && area && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now);
+    });
 
     // Polling restarts. The interval restarts even without a configuration, which is harmless: the loop
     // then only notes that it is unconfigured.
@@ -62,6 +107,9 @@ SettingsView::SettingsView(SettingsStore* settings, PostHogClient* client, Sched
         m_settings, &SettingsStore::pollingIntervalSecondsChanged, this, [this] { restartPollingAfterPause(true); });
     connect(m_settings, &SettingsStore::appsChanged, this, [this] { restartPollingAfterPause(false); });
     connect(m_settings, &SettingsStore::instanceChanged, this, [this] { restartPollingAfterPause(false); });
+
+    // Known before the window is placed, so that it is placed at the size it keeps.
+    updateHeightCap();
 }
 
 SettingsView::~SettingsView()
@@ -140,12 +188,17 @@ QSize SettingsView::sizeHint() const
     const int pageWidth = width - margins.left() - margins.right() - chrome.width();
     int pageHeight = 0;
     for (int i = 0; i < m_tabs->count(); ++i) {
-        const QWidget* page = m_tabs->widget(i);
+        const QWidget* page = static_cast<const QScrollArea*>(m_tabs->widget(i))->widget();
         pageHeight = std::max(pageHeight, page->minimumSizeHint().height());
         if (page->hasHeightForWidth())
             pageHeight = std::max(pageHeight, page->heightForWidth(pageWidth));
     }
-    return {width, std::max(viewHeight, pageHeight + chrome.height() + margins.top() + margins.bottom())};
+    const int height = std::max(viewHeight, pageHeight + chrome.height() + margins.top() + margins.bottom());
+    if (height <= m_heightCap)
+        return {width, height};
+    // On a screen too short for it the window, title bar included, keeps to the screen and the pages
+    // scroll beside their scroll bar; the same size on every tab, as the need is the tallest page's.
+    return {width + style()->pixelMetric(QStyle::PM_ScrollBarExtent), m_heightCap};
 }
 
 QSize SettingsView::minimumSizeHint() const
@@ -160,8 +213,44 @@ bool SettingsView::hasHeightForWidth() const
 
 void SettingsView::showEvent(QShowEvent* event)
 {
+    if (!m_hasAppeared)
+        window()->installEventFilter(this);
     m_hasAppeared = true;
     QWidget::showEvent(event);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window())
+        return QWidget::eventFilter(watched, event);
+    // The title bar's height is known once the window manager has framed the window, which moves it; a
+    // move may also take it to another screen.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Show)
+        updateHeightCap();
+    // A window that a taller title bar or page has made run past its screen's area comes back inside.
+    if (event->type() == QEvent::Resize && screen()) {
+        const QRect available = screen()->availableGeometry();
+        const QRect frame = window()->frameGeometry();
+        if (frame.height() <= available.height()
+            && (frame.top() < available.top() || frame.bottom() > available.bottom()))
+            window()->move(
+                frame.left(), std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsView::updateHeightCap()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QWindow* handle = window()->windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const int cap = screen->availableGeometry().height() - frame.top() - frame.bottom();
+    if (cap == m_heightCap)
+        return;
+    m_heightCap = cap;
+    updateGeometry();
 }
 
 void SettingsView::changeEvent(QEvent* event)

@@ -1,9 +1,9 @@
 #pragma once
 
 // The content of the settings window: the General, Islands and Filters tabs, at least 480 × 390 and
-// larger as the desktop's font needs, the island editor sheet, and the polling restarts that follow edits
-// of the settings the queries depend on. The shell keeps one for the life of the process, so its state (tab, busy flag,
-// banner, island being edited) survives closing and reopening the window.
+// larger as the desktop's font needs (scrolling only on a screen too short for that), the island editor sheet, and the
+// polling restarts that follow edits of the settings the queries depend on. The shell keeps one for the life of the
+// process, so its state (tab, busy flag, banner, island being edited) survives closing and reopening the window.
 
 #include "settings_ui/FeedbackBanner.h"
 #include "settings_ui/SettingsTab.h"
@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -76,7 +77,8 @@ public:
     IslandsTab* islandsTab() const { return m_islands; }
     FiltersTab* filtersTab() const { return m_filters; }
 
-    /// At least 480 × 390, and as large as the tabs need at the desktop's font: nothing scrolls, nothing is cut.
+    /// At least 480 × 390, and as large as the tabs need at the desktop's font: nothing scrolls, nothing is
+    /// cut; but no taller than its screen has room for, title bar included, and then the tabs scroll.
     QSize sizeHint() const override;
     /// The same: a smaller view would cut rows off.
     QSize minimumSizeHint() const override;
@@ -96,10 +98,12 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restartPollingAfterPause(bool evenUnconfigured);
     void refreshTabIcons();
+    void updateHeightCap();
 
     SettingsStore* m_settings;
     PostHogClient* m_client;
@@ -113,6 +117,8 @@ private:
     QPointer<IslandEditorSheet> m_sheet;
     // The restarts answer edits, not the values the window opened with.
     bool m_hasAppeared = false;
+    // The height the window's screen has room for, less the title bar once the window manager has framed it.
+    int m_heightCap = std::numeric_limits<int>::max();
     // One restart per pause in editing, however many keystrokes came before it.
     TaskHandle m_restartPause;
     bool m_restartEvenUnconfigured = false;

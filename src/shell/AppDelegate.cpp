@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -248,7 +249,9 @@ void AppDelegate::handleOpenSettings()
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
+        // Centred without rounding up: a window as tall as the area starts at its top, so that it stays
+        // inside once the title bar, whose height is known only when it is shown, shortens it.
+        window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), available).topLeft());
     }
     window->show();
     window->raise();

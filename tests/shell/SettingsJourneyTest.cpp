@@ -26,10 +26,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -250,6 +253,27 @@ protected:
     std::unique_ptr<AppDelegate> m_delegate;
 };
 
+// A desktop font so large that the window the tabs need would be taller than the screen.
+class SettingsJourneyWithALargeFontTest : public SettingsJourneyTest
+{
+protected:
+    void SetUp() override
+    {
+        QFont large = m_font;
+        large.setPointSizeF(m_font.pointSizeF() * 2.5);
+        QApplication::setFont(large);
+        SettingsJourneyTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SettingsJourneyTest::TearDown();
+        QApplication::setFont(m_font);
+    }
+
+    const QFont m_font = QApplication::font();
+};
+
 TEST_F(SettingsJourneyTest, TabWalksEachTabTopToBottomThroughVisibleControls)
 {
     const QSize size = window()->size();
@@ -323,6 +347,40 @@ TEST_F(SettingsJourneyTest, AFailureBannerOnGeneralGrowsTheWindowInsteadOfCuttin
         const QRect where(shown->mapTo(window(), QPoint(0, 0)), shown->size());
         EXPECT_TRUE(window()->rect().contains(where)) << nameOf(shown) << " is cut off";
     }
+}
+
+TEST_F(SettingsJourneyWithALargeFontTest, TheWindowKeepsToTheScreenAndTheTabsScrollToTheFocus)
+{
+    const QRect available = window()->screen()->availableGeometry();
+    // Once the window manager has framed it, title bar and all.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return available.contains(window()->frameGeometry()); }, kIoTimeoutMs))
+        << "the window runs off the screen: " << window()->frameGeometry().y() << " + "
+        << window()->frameGeometry().height() << " px";
+    const QSize size = window()->size();
+    auto* general = qobject_cast<QScrollArea*>(tabs()->widget(0));
+    ASSERT_TRUE(general);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return general->verticalScrollBar()->maximum() > 0; }, kIoTimeoutMs))
+        << "the General tab fits: the font is not large enough";
+
+    // Each stop comes into sight as Tab reaches it, down to the last row.
+    QTabBar* bar = tabs()->tabBar();
+    bar->setFocus(Qt::TabFocusReason);
+    int stops = 0;
+    for (; stops < 40; ++stops) {
+        pressTab();
+        QWidget* stop = QApplication::focusWidget();
+        if (stop == bar || !stop)
+            break;
+        const QRect sight(general->viewport()->mapToGlobal(QPoint(0, 0)), general->viewport()->size());
+        EXPECT_TRUE(sight.contains(QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size())))
+            << nameOf(stop) << " is out of sight";
+    }
+    EXPECT_EQ(QApplication::focusWidget(), bar) << "Tab never came back round";
+    EXPECT_GT(general->verticalScrollBar()->value(), 0) << "the walk never scrolled";
+
+    showTab(1);
+    showTab(2);
+    EXPECT_EQ(window()->size(), size) << "the window changed size between tabs";
 }
 
 } // namespace
