@@ -44,6 +44,10 @@ void IslandLedger::recordFailure(
 
 void IslandLedger::keepOnly(const QSet<QString>& appIds)
 {
+    for (auto answer = m_answers.cbegin(); answer != m_answers.cend(); ++answer)
+        if (!appIds.contains(answer.key()))
+            m_forgotten.insert(answer.key());
+    m_forgotten -= appIds;
     QHash<QString, IslandHealth> health = m_health;
     health.removeIf([&](const auto& entry) { return !appIds.contains(entry.key()); });
     m_answers.removeIf([&](const auto& entry) { return !appIds.contains(entry.key()); });
@@ -63,7 +67,7 @@ int IslandLedger::recount(TimePoint now, const QList<PostHogEvent>& feed)
                 ids.insert(visitor.key());
     }
     for (const PostHogEvent& event : feed)
-        if (event.timestamp >= cutoff)
+        if (event.timestamp >= cutoff && !m_forgotten.contains(event.appId))
             visitors[event.appId].insert(event.distinctId);
 
     QHash<QString, int> counts;

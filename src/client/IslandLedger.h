@@ -45,7 +45,8 @@ public:
     /// the poll's own log line already says.
     void recordFailure(
         const QString& appId, const QString& name, TimePoint at, const FetchError& error, bool quietly = false);
-    /// Forgets the islands not in `appIds` (removed or switched off).
+    /// Forgets the islands not in `appIds` (removed or switched off); their events left in the feed
+    /// no longer count.
     void keepOnly(const QSet<QString>& appIds);
 
     /// Each island's visitors active at `now`: those of its last answer and of `feed`, or the service's
@@ -72,6 +73,8 @@ private:
     QHash<QString, int> m_counts;
     /// The islands whose failure has been logged and whose recovery is still to be.
     QSet<QString> m_announcedFailures;
+    /// The islands recorded once and no longer polled.
+    QSet<QString> m_forgotten;
 };
 
 } // namespace tidewick

@@ -84,6 +84,26 @@ TEST_F(IslandTruth, TheServicesCountLastsUntilItsVisitorsLeaveTheWindow)
     EXPECT_TRUE(m_client.islandVisitorCounts().isEmpty());
 }
 
+TEST_F(IslandTruth, AnIslandTakenAwayLeavesTheCountWithItsVisitors)
+{
+    // Its events stay in the feed for a while; from the next poll on the live count agrees with the
+    // islands still watched, and an island put back counts again.
+    watchBoth();
+    addVisitors(*this, shopProject, 4, 2);
+    addVisitors(*this, blogProject, 3, 1);
+    pollAndWait();
+    ASSERT_EQ(m_client.activeUserCount(), 7);
+
+    watchShopOnly();
+    pollAndWait();
+    EXPECT_EQ(m_client.activeUserCount(), 4);
+    EXPECT_EQ(m_client.islandVisitorCounts(), (QHash<QString, int> {{QStringLiteral("app-shop"), 4}}));
+
+    watchBoth();
+    pollAndWait();
+    EXPECT_EQ(m_client.activeUserCount(), 7);
+}
+
 TEST_F(IslandTruth, OneFailingIslandShowsAndIsLoggedOnceWhileAnotherAnswers)
 {
     for (const bool blogHasEvents : {true, false}) {
