@@ -103,10 +103,14 @@ TEST_F(KeyringStoreTest, AServiceSilentPastTheDeadlineIsGivenUpAndAskedAgain)
 {
     stopService();
     auto store = makeStore();
-    // Each step is one more deadline, for a call the worker had not begun when the first one passed.
+    // Each step is one more deadline, for a call the worker had not begun when the first one passed. The
+    // clock stops as soon as the read is given up: a deadline more would also pass the retried read's
+    // deadline below, and whether that gives the retry up too would depend on the worker's timing.
     ASSERT_TRUE(waitFor([&] {
+        if (store->keychainState() != State::reading)
+            return true;
         m_scheduler.advanceBy(KeychainQueue::deadlineSeconds);
-        return store->keychainState() != State::reading;
+        return false;
     }));
     EXPECT_EQ(store->keychainState(), State::readFailed);
     ASSERT_TRUE(store->keychainError());
