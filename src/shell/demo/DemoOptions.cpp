@@ -42,8 +42,8 @@ Result<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments)
         }
         static const QStringList withValue {QStringLiteral("--service"), QStringLiteral("--key"),
             QStringLiteral("--key-file"), QStringLiteral("--project"), QStringLiteral("--screenshots"),
-            QStringLiteral("--seed"), QStringLiteral("--visitors-per-minute"), QStringLiteral("--stats"),
-            QStringLiteral("--run-for")};
+            QStringLiteral("--theme"), QStringLiteral("--seed"), QStringLiteral("--visitors-per-minute"),
+            QStringLiteral("--stats"), QStringLiteral("--run-for")};
         if (!withValue.contains(name))
             return Parsed::failure(QStringLiteral("unknown argument: ") + name);
         if (i + 1 >= arguments.size())
@@ -79,6 +79,11 @@ Result<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments)
             if (isBlank(value))
                 return Parsed::failure(QStringLiteral("--screenshots needs a folder"));
             options.screenshotsDir = value;
+        } else if (name == QLatin1String("--theme")) {
+            const std::optional<PlazaTheme> theme = plazaThemeFromRawValue(value);
+            if (!theme)
+                return Parsed::failure(QStringLiteral("--theme needs islands, street or cafe, not \"%1\"").arg(value));
+            options.theme = *theme;
         } else if (name == QLatin1String("--seed")) {
             options.seed = value.toULongLong(&ok);
             if (!ok)
@@ -115,12 +120,13 @@ Result<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments)
 
 QString DemoOptions::usage(const QString& program)
 {
-    return QStringLiteral("Usage: %1 [--screenshots DIR] [--seed S] [--visitors-per-minute N]\n"
+    return QStringLiteral("Usage: %1 [--screenshots DIR] [--theme T] [--seed S] [--visitors-per-minute N]\n"
                           "       %1 --service URL --key-file FILE --project ID [--project ID...] [--screenshots DIR]\n"
                           "Runs Tidewick against a local PostHog stand-in with generated visitors, a throw-away\n"
                           "configuration and an in-memory keychain; or against the PostHog-compatible server at URL.\n"
                           "  --screenshots DIR          walk the panel through its states, save a PNG of each in DIR\n"
                           "                             (made if missing), print DIR and quit\n"
+                          "  --theme T                  the diorama's theme: islands (default), street or cafe\n"
                           "  --seed S                   seed of the generated traffic (default 1)\n"
                           "  --visitors-per-minute N    new visitors per minute on each island (0: none)\n"
                           "  --service URL              send every API request to URL instead of the stand-in\n"

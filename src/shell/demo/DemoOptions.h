@@ -5,6 +5,7 @@
 // the panel through its states and saves a picture of each; --stats prints cost figures for the
 // benchmark script.
 
+#include "core/PlazaTheme.h"
 #include "core/Result.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct DemoOptions
     QStringList projects;
     /// Where to save the screenshots of the panel's states; empty: just run.
     QString screenshotsDir;
+    /// The diorama's theme, written to the throw-away preferences as the settings window would.
+    PlazaTheme theme = PlazaTheme::floatingIslands;
     /// Seed of the stand-in's traffic.
     std::uint64_t seed = 1;
     /// New visitors per minute on each island of the stand-in; none: the stand-in's own mix.

@@ -65,6 +65,7 @@ bool DemoProgram::prepare(QString* error)
     for (const DemoIsland& island : islands)
         seed.addApp(island.name, island.projectId);
     seed.setApiKey(key);
+    seed.setPlazaTheme(m_options.theme);
 
     m_delegate = std::make_unique<AppDelegate>(m_services);
     // The address only: whatever user or password the given URL carries stays out of the log.

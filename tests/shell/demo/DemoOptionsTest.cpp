@@ -31,3 +31,15 @@ TEST(DemoOptions, TakesTheKeyFromAFileSoThatPsNeverShowsIt)
     }
     EXPECT_EQ(DemoOptions::parse(service).error(), QStringLiteral("--service needs --key-file or --key"));
 }
+
+TEST(DemoOptions, ChoosesTheDioramaThemeByItsPreferenceName)
+{
+    EXPECT_EQ(DemoOptions::parse({}).value().theme, PlazaTheme::floatingIslands);
+    for (const PlazaTheme theme : allPlazaThemes()) {
+        const auto parsed = DemoOptions::parse({QStringLiteral("--theme"), rawValue(theme)});
+        ASSERT_TRUE(parsed.ok()) << parsed.error().toStdString();
+        EXPECT_EQ(parsed.value().theme, theme);
+    }
+    EXPECT_EQ(DemoOptions::parse({QStringLiteral("--theme"), QStringLiteral("Shop Street")}).error(),
+        QStringLiteral("--theme needs islands, street or cafe, not \"Shop Street\""));
+}
