@@ -1,14 +1,14 @@
 #pragma once
 
-// What a successful connection test found: how many islands it asked and how many events they sent.
+// What a successful connection test found: how many islands it asked and how many visitors are live.
 
 namespace tidewick {
 
 struct ConnectionTestResult
 {
     int appCount = 0;
-    /// Counted before the ingest drops the events it already knows.
-    int eventCount = 0;
+    /// As the header counts them, after the test's answers are ingested.
+    int liveCount = 0;
 
     bool operator==(const ConnectionTestResult&) const = default;
 };

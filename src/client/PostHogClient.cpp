@@ -160,9 +160,8 @@ TaskHandle PostHogClient::testConnection(std::function<void(ConnectionTestOutcom
     m_fetcher.fetchAllEnabledApps(task, [this, appCount, deliver](EventsResult result) {
         if (result.ok()) {
             m_loop.setConnectionStatus(connectedStatus());
-            const int eventCount = static_cast<int>(result.value().size());
             ingest(result.value(), false);
-            deliver(ConnectionTestOutcome::success(ConnectionTestResult {appCount, eventCount}));
+            deliver(ConnectionTestOutcome::success(ConnectionTestResult {appCount, activeUserCount()}));
             return;
         }
         // The window shows one kind of error: a transport failure becomes a decoding error with its text.

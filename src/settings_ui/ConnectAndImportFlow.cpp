@@ -74,8 +74,8 @@ void ConnectAndImportFlow::afterTest(const TaskHandle& run, int addedCount,
     }
     const ConnectionTestResult& counts = outcome.value();
     finish(run,
-        importError ? FeedbackBanner::connectedWithoutImport(counts.appCount, counts.eventCount, *importError)
-                    : FeedbackBanner::connected(addedCount, counts.appCount, counts.eventCount));
+        importError ? FeedbackBanner::connectedWithoutImport(counts.appCount, counts.liveCount, *importError)
+                    : FeedbackBanner::connected(addedCount, counts.appCount, counts.liveCount));
     m_client->startPolling();
 }
 

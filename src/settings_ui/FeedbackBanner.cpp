@@ -4,7 +4,7 @@
 
 namespace tidewick {
 
-FeedbackBanner FeedbackBanner::connected(int addedCount, int islandCount, int eventCount)
+FeedbackBanner FeedbackBanner::connected(int addedCount, int islandCount, int liveCount)
 {
     QString message;
     if (addedCount >= 1)
@@ -12,15 +12,15 @@ FeedbackBanner FeedbackBanner::connected(int addedCount, int islandCount, int ev
     message += QStringLiteral("Connected to ") + QString::number(islandCount) + QStringLiteral(" island");
     if (islandCount != 1)
         message += QLatin1Char('s');
-    message += QStringLiteral(" (") + QString::number(eventCount) + QStringLiteral(" live)");
+    message += QStringLiteral(" (") + QString::number(liveCount) + QStringLiteral(" live)");
     return {.message = message};
 }
 
 FeedbackBanner FeedbackBanner::connectedWithoutImport(
-    int islandCount, int eventCount, const PostHogClientError& importError)
+    int islandCount, int liveCount, const PostHogClientError& importError)
 {
     const FailureMessage failure = FailureMessage::of(importError);
-    FeedbackBanner banner = connected(0, islandCount, eventCount);
+    FeedbackBanner banner = connected(0, islandCount, liveCount);
     banner.message += QStringLiteral(", but the project list could not be read. ") + failure.message;
     banner.detail = failure.detail;
     banner.isWarning = true;

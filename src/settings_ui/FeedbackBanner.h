@@ -20,10 +20,9 @@ struct FeedbackBanner
 
     /// A successful connection test: "Imported 3 · Connected to 3 islands (12 live)", the import part only
     /// when something was added.
-    static FeedbackBanner connected(int addedCount, int islandCount, int eventCount);
+    static FeedbackBanner connected(int addedCount, int islandCount, int liveCount);
     /// A connection test that worked after the project list was refused: connected, but nothing imported.
-    static FeedbackBanner connectedWithoutImport(
-        int islandCount, int eventCount, const PostHogClientError& importError);
+    static FeedbackBanner connectedWithoutImport(int islandCount, int liveCount, const PostHogClientError& importError);
     /// A failed connection test: what failed and what to do next.
     static FeedbackBanner testFailed(const PostHogClientError& error);
     /// Still unconfigured after the project list could not be read.

@@ -143,20 +143,22 @@ TEST_F(ConnectionTest, ATimeOutReadsAsATimeOut)
     EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::error(QStringLiteral("The request timed out.")));
 }
 
-TEST_F(ConnectionTest, CountsIslandsAndEventsAndIngestsThem)
+TEST_F(ConnectionTest, CountsIslandsAndLiveVisitorsAndIngestsThem)
 {
     watchBoth();
     m_sim.setStickyFault(sim::SimFault::serviceError(403), shopProject);
     addSimEvent(blogProject, "reader-1", 3);
+    addSimEvent(blogProject, "reader-1", 4);
     addSimEvent(blogProject, "reader-2", 2);
 
+    // Visitors, as the header counts them, not the three events.
     const auto result = testConnection(m_client);
     ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
     EXPECT_EQ(result.value(), (ConnectionTestResult {2, 2}));
     EXPECT_EQ(m_client.connectionStatus(), ConnectionStatus::connected(m_clock.now(), 1, 2));
-    EXPECT_EQ(m_client.events().size(), 2);
+    EXPECT_EQ(m_client.events().size(), 3);
 
-    // Counted before the ingest drops what it already knows.
+    // The same again once the ingest knows every event.
     EXPECT_EQ(testConnection(m_client).value(), (ConnectionTestResult {2, 2}));
     EXPECT_EQ(m_client.pulseToken(), 1);
 }
