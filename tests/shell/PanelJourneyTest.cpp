@@ -27,8 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDBusInterface>
 #include <QGuiApplication>
 #include <QImage>
@@ -58,7 +57,8 @@ using namespace tidewick;
 
 namespace {
 
-constexpr int kIoTimeoutMs = 5000;
+// Long enough for a busy machine with two cores; a wait ends as soon as what it waits for holds.
+constexpr int kIoTimeoutMs = 20000;
 
 // Counts the presses that reach a window.
 class Recorder : public QWidget
@@ -289,6 +289,33 @@ void letWindowSystemAnswer()
         QCoreApplication::processEvents();
 }
 
+// The pop-up windows of other programs on screen now: mapped, and above the window manager's reach, as a
+// menu that holds the keyboard is.
+std::vector<xcb_window_t> othersPopups()
+{
+    std::vector<xcb_window_t> popups;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return popups;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return popups;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        const bool ours = std::ranges::any_of(
+            QGuiApplication::allWindows(), [&](QWindow* window) { return window->winId() == children[i]; });
+        xcb_get_window_attributes_reply_t* attributes
+            = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        if (attributes && !ours && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            popups.push_back(children[i]);
+        std::free(attributes);
+    }
+    std::free(tree);
+    return popups;
+}
+
 const char* stateName(NotchState state)
 {
     return state == NotchState::idle ? "idle" : state == NotchState::compact ? "compact" : "expanded";
@@ -320,13 +347,27 @@ protected:
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
             m_trayHost.setProcessEnvironment(environment);
-            m_trayHost.start(QStringLiteral("gtk-sni-tray-standalone"),
-                {QStringLiteral("--watcher"), QStringLiteral("--bottom"), QStringLiteral("--end")});
-            ASSERT_TRUE(m_trayHost.waitForStarted(kIoTimeoutMs)) << "gtk-sni-tray-standalone is not installed";
-            ASSERT_TRUE(QTest::qWaitFor(
-                [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWatcherService).value(); },
-                kIoTimeoutMs))
-                << "the tray's watcher never took its name";
+            // Qt picks the kind of tray once, by whether the watcher has a host that draws icons. Now and then
+            // the tray, busy, takes the watcher's name and never says it draws them: it is started again.
+            const QDeadlineTimer deadline(kIoTimeoutMs);
+            bool drawing = false;
+            while (!drawing && !deadline.hasExpired()) {
+                if (m_trayHost.state() != QProcess::NotRunning) {
+                    m_trayHost.kill();
+                    m_trayHost.waitForFinished(kIoTimeoutMs);
+                }
+                m_trayHost.start(QStringLiteral("gtk-sni-tray-standalone"),
+                    {QStringLiteral("--watcher"), QStringLiteral("--bottom"), QStringLiteral("--end")});
+                ASSERT_TRUE(m_trayHost.waitForStarted(kIoTimeoutMs)) << "gtk-sni-tray-standalone is not installed";
+                drawing = QTest::qWaitFor(
+                    [] {
+                        QDBusInterface watcher(
+                            kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService);
+                        return watcher.property("IsStatusNotifierHostRegistered").toBool();
+                    },
+                    static_cast<int>(std::min<qint64>(kIoTimeoutMs / 4, deadline.remainingTime())));
+            }
+            ASSERT_TRUE(drawing) << "the tray never said it draws icons";
         }
         AppServices services;
         services.preferences = m_preferences;
@@ -603,20 +644,24 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = drawnDesktopTrayIcon()).has_value(); }, kIoTimeoutMs))
                 << "the tray drew no icon";
             // The tray draws the icon before it has read the menu, and a click before then opens an empty
-            // one: a person closes it and clicks again, and so does this, a few times at most.
-            const int openingsBefore = m_menuOpenings;
+            // one: a person closes it and clicks again, and so does this, until a menu of ours is on screen.
+            // Ours is when the tray asked for it and then mapped a pop-up of its own, which takes the keys.
+            const QDeadlineTimer deadline(kIoTimeoutMs);
             bool opened = false;
-            for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+            for (int attempt = 0; !opened && !deadline.hasExpired(); ++attempt) {
                 if (attempt > 0)
                     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                const int openingsBefore = m_menuOpenings;
+                const std::vector<xcb_window_t> popupsBefore = othersPopups();
                 // The tray's own window takes the click, so no window of ours hears of it.
                 xdotool({QStringLiteral("mousemove"), QString::number(icon->x()), QString::number(icon->y()),
                     QStringLiteral("click"), QStringLiteral("3")});
                 // A short first wait: a ready tray asks for the menu within a few milliseconds.
-                opened = QTest::qWaitFor([&] { return m_menuOpenings > openingsBefore; },
-                    attempt == 0 ? kIoTimeoutMs / 20 : kIoTimeoutMs / 5);
+                opened
+                    = QTest::qWaitFor([&] { return m_menuOpenings > openingsBefore && othersPopups() != popupsBefore; },
+                        static_cast<int>(std::min<qint64>(attempt == 0 ? 250 : 1000, deadline.remainingTime())));
             }
-            ASSERT_TRUE(opened) << "the tray never asked for the menu";
+            ASSERT_TRUE(opened) << "the tray never opened our menu";
             return;
         }
         case Action::chooseInDesktopTrayMenu: {
