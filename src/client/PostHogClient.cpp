@@ -50,7 +50,7 @@ PostHogClient::PostHogClient(SettingsStore* settings, HttpSession* session, Cloc
         &PostHogClient::isArrivalAttentionActiveChanged);
     connect(
         &m_presence, &PresenceMachine::isPointerInsideNotchChanged, this, &PostHogClient::isPointerInsideNotchChanged);
-    connect(&m_presence, &PresenceMachine::isPanelHiddenChanged, this, &PostHogClient::isPanelHiddenChanged);
+    connect(&m_presence, &PresenceMachine::panelHidingChanged, this, &PostHogClient::panelHidingChanged);
 }
 
 PostHogClient::~PostHogClient()

@@ -59,7 +59,7 @@ class PostHogClient : public QObject
     Q_PROPERTY(bool isArrivalAttentionActive READ isArrivalAttentionActive NOTIFY isArrivalAttentionActiveChanged)
     Q_PROPERTY(bool isPointerInsideNotch READ isPointerInsideNotch WRITE setPointerInsideNotch NOTIFY
             isPointerInsideNotchChanged)
-    Q_PROPERTY(bool isPanelHidden READ isPanelHidden NOTIFY isPanelHiddenChanged)
+    Q_PROPERTY(bool isPanelHidden READ isPanelHidden NOTIFY panelHidingChanged)
 
 public:
     using EventsResult = EventsFetcher::EventsResult;
@@ -167,6 +167,10 @@ public:
     void collapseToIdle() { m_presence.collapseToIdle(); }
     /// Whether the person hid the panel for a time or until quiet, and that still holds.
     bool isPanelHidden() const { return m_presence.isPanelHidden(); }
+    /// Which of the two the person chose, while it holds.
+    std::optional<HideChoice> panelHiding() const { return m_presence.panelHiding(); }
+    /// When a hiding for 30 minutes ends; empty for any other.
+    std::optional<TimePoint> panelHiddenUntil() const { return m_presence.panelHiddenUntil(); }
     /// "Hide for 30 minutes" or "Hide until quiet": the panel stays hidden through polls and arrivals
     /// until the half hour has passed, or until nobody is active any more.
     void hidePanel(HideChoice choice) { m_presence.hidePanel(choice); }
@@ -201,7 +205,8 @@ Q_SIGNALS:
     void isPreviewPinnedChanged();
     void isArrivalAttentionActiveChanged();
     void isPointerInsideNotchChanged();
-    void isPanelHiddenChanged();
+    /// A hiding began or ended, or another took its place (another choice, or a later end).
+    void panelHidingChanged();
 
 private:
     /// The status of a poll that succeeded now, with the islands that failed in it.

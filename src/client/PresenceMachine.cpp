@@ -197,19 +197,21 @@ void PresenceMachine::hidePanel(HideChoice choice)
     collapseToIdle();
     recomputeActiveUsers();
     // Already quiet: nobody to wait for, so the next arrival shows the panel as usual.
-    const bool waits = choice == HideChoice::forThirtyMinutes || m_activeUserCount >= 1;
-    setHiding(waits ? std::optional(choice) : std::nullopt);
-    if (!waits)
+    if (choice == HideChoice::untilQuiet && m_activeUserCount == 0) {
+        setHiding(std::nullopt);
         return;
+    }
     if (choice == HideChoice::forThirtyMinutes) {
         // The timer alone would run late after a suspend (it counts only time awake), so the end
         // instant is checked at every ingest as well.
-        m_hiddenUntil = m_clock->now() + secondsToDuration(hideForSeconds);
+        setHiding(choice, m_clock->now() + secondsToDuration(hideForSeconds));
         const QPointer<PresenceMachine> self(this);
         m_hidingEndTask = m_scheduler->schedule(hideForSeconds, [self] {
             if (self)
                 self->endHiding();
         });
+    } else {
+        setHiding(choice);
     }
     m_logger.info(QStringLiteral("Notch panel hidden %1.")
                       .arg(choice == HideChoice::forThirtyMinutes ? QStringLiteral("for 30 minutes")
@@ -250,12 +252,20 @@ void PresenceMachine::clearHiding()
     setHiding(std::nullopt);
 }
 
-void PresenceMachine::setHiding(std::optional<HideChoice> hiding)
+void PresenceMachine::setHiding(std::optional<HideChoice> hiding, TimePoint until)
 {
-    const bool wasHidden = m_hiding.has_value();
+    if (hiding == m_hiding && until == m_hiddenUntil)
+        return;
     m_hiding = hiding;
-    if (m_hiding.has_value() != wasHidden)
-        Q_EMIT isPanelHiddenChanged();
+    m_hiddenUntil = until;
+    Q_EMIT panelHidingChanged();
+}
+
+std::optional<TimePoint> PresenceMachine::panelHiddenUntil() const
+{
+    if (m_hiding != HideChoice::forThirtyMinutes)
+        return std::nullopt;
+    return m_hiddenUntil;
 }
 
 void PresenceMachine::handleIngest(int previousCount, qsizetype freshCount, bool isSimulated)

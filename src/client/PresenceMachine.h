@@ -46,6 +46,10 @@ public:
     bool isArrivalAttentionActive() const { return m_isArrivalAttentionActive; }
     bool isPointerInsideNotch() const { return m_isPointerInsideNotch; }
     bool isPanelHidden() const { return m_hiding.has_value(); }
+    /// The person's hiding that still holds, if any.
+    std::optional<HideChoice> panelHiding() const { return m_hiding; }
+    /// When a hiding for 30 minutes ends; empty for any other.
+    std::optional<TimePoint> panelHiddenUntil() const;
 
     /// Every assignment, changed or not, runs the hover rules.
     void setPointerInsideNotch(bool inside);
@@ -83,7 +87,8 @@ Q_SIGNALS:
     void isPreviewPinnedChanged();
     void isArrivalAttentionActiveChanged();
     void isPointerInsideNotchChanged();
-    void isPanelHiddenChanged();
+    /// A hiding began or ended, or another took its place (another choice, or a later end).
+    void panelHidingChanged();
 
 private:
     void handleHoverChange();
@@ -98,8 +103,8 @@ private:
     /// Ends the hiding and brings the panel back if anyone is active.
     void endHiding();
     void clearHiding();
-    /// Emits isPanelHiddenChanged when hidden turns to shown or back, not when one choice replaces another.
-    void setHiding(std::optional<HideChoice> hiding);
+    /// `until` is the end of a hiding for 30 minutes.
+    void setHiding(std::optional<HideChoice> hiding, TimePoint until = {});
 
     const LiveFeed* m_feed;
     std::function<int()> m_countVisitors;

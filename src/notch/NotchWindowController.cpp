@@ -190,6 +190,7 @@ void NotchWindowController::followFullscreen()
     if (aside == m_panel->isSteppedAside())
         return;
     m_panel->setSteppedAside(aside);
+    Q_EMIT steppedAsideChanged();
     if (aside) {
         m_logger.info(QStringLiteral("A fullscreen window is active: the notch panel stays out of its way."));
         return;

@@ -89,6 +89,8 @@ public:
 Q_SIGNALS:
     /// applyPanelLayout() ran for `state`: the panel was measured, placed and armed anew.
     void laidOut(tidewick::NotchState state);
+    /// The panel stepped aside for a fullscreen window, or came back (NotchPanel::isSteppedAside()).
+    void steppedAsideChanged();
 
 private:
     void setupPanel();

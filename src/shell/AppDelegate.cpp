@@ -151,7 +151,7 @@ void AppDelegate::setupMenuBar()
     // Only a hidden panel needs bringing back; the panel itself cannot be clicked then.
     m_showPanelMenuItem = addItem(QStringLiteral("Show Notch Panel"), QKeySequence(), &AppDelegate::handleShowPanel);
     m_showPanelMenuItem->setVisible(m_client->isPanelHidden());
-    connect(m_client.get(), &PostHogClient::isPanelHiddenChanged, m_showPanelMenuItem,
+    connect(m_client.get(), &PostHogClient::panelHidingChanged, m_showPanelMenuItem,
         [this] { m_showPanelMenuItem->setVisible(m_client->isPanelHidden()); });
     addItem(QStringLiteral("Poll PostHog Now"), QKeySequence(Qt::CTRL | Qt::Key_R), &AppDelegate::handlePollNow);
     addItem(QStringLiteral("Simulate Visitor"), QKeySequence(), &AppDelegate::handleSimulateVisitor);

@@ -268,7 +268,7 @@ TEST_F(Presence, HidingForThirtyMinutesOutlastsEveryPollAndEndsOnTime)
 {
     arriveOneVisitor();
     m_client.toggleExpandedFromNotch();
-    QSignalSpy hiddenChanged(&m_client, &PostHogClient::isPanelHiddenChanged);
+    QSignalSpy hiddenChanged(&m_client, &PostHogClient::panelHidingChanged);
     m_client.hidePanel(HideChoice::forThirtyMinutes);
     EXPECT_EQ(m_client.notchState(), NotchState::idle);
     EXPECT_TRUE(m_client.isPanelHidden());

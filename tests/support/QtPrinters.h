@@ -50,3 +50,8 @@ inline void PrintTo(const QVariant& value, std::ostream* os)
     // Cut short: a row may hold megabytes.
     *os << tidewick::test::debugText(value).substr(0, 300);
 }
+
+inline void PrintTo(const QVariantMap& map, std::ostream* os)
+{
+    *os << tidewick::test::debugText(map).substr(0, 300);
+}

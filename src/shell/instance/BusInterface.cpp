@@ -3,6 +3,8 @@
 #include "client/PostHogClient.h"
 #include "core/ConnectionStatus.h"
 #include "core/NotchState.h"
+#include "notch/NotchPanel.h"
+#include "notch/NotchWindowController.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppDelegate.h"
 
@@ -46,8 +48,11 @@ BusInterface::BusInterface(AppDelegate* delegate, QObject* parent)
     // Every figure is derived from these; announceChanges() sends only what really changed.
     for (const auto signal : {&PostHogClient::connectionStatusChanged, &PostHogClient::activeUserCountChanged,
              &PostHogClient::islandVisitorCountsChanged, &PostHogClient::eventsChanged,
-             &PostHogClient::notchStateChanged, &PostHogClient::isPreviewPinnedChanged})
+             &PostHogClient::notchStateChanged, &PostHogClient::isPreviewPinnedChanged,
+             &PostHogClient::panelHidingChanged})
         connect(client, signal, this, &BusInterface::announceChanges);
+    connect(m_delegate->notchWindowController(), &NotchWindowController::steppedAsideChanged, this,
+        &BusInterface::announceChanges);
     connect(m_delegate->settings(), &SettingsStore::appsChanged, this, &BusInterface::announceChanges);
     connect(client, &PostHogClient::isArrivalAttentionActiveChanged, this, [this, client] {
         if (client->isArrivalAttentionActive())
@@ -123,6 +128,22 @@ QString BusInterface::notchState() const
 bool BusInterface::previewPinned() const
 {
     return m_delegate->client()->isPreviewPinned();
+}
+
+QString BusInterface::panelHidden() const
+{
+    if (const std::optional<HideChoice> hiding = m_delegate->client()->panelHiding())
+        return *hiding == HideChoice::forThirtyMinutes ? QStringLiteral("forThirtyMinutes")
+                                                       : QStringLiteral("untilQuiet");
+    if (m_delegate->notchWindowController()->panel()->isSteppedAside())
+        return QStringLiteral("fullscreen");
+    return {};
+}
+
+qlonglong BusInterface::panelHiddenUntil() const
+{
+    const std::optional<TimePoint> until = m_delegate->client()->panelHiddenUntil();
+    return until ? std::chrono::floor<std::chrono::seconds>(until->time_since_epoch()).count() : 0;
 }
 
 void BusInterface::OpenSettings()

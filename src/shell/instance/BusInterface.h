@@ -27,6 +27,8 @@ class BusInterface : public QObject, protected QDBusContext
     Q_PROPERTY(QVariantMap IslandNames READ islandNames)
     Q_PROPERTY(QString NotchState READ notchState)
     Q_PROPERTY(bool PreviewPinned READ previewPinned)
+    Q_PROPERTY(QString PanelHidden READ panelHidden)
+    Q_PROPERTY(qlonglong PanelHiddenUntil READ panelHiddenUntil)
 
 public:
     static constexpr const char* serviceName = TIDEWICK_APP_ID;
@@ -54,6 +56,11 @@ public:
     /// "idle", "compact" or "expanded".
     QString notchState() const;
     bool previewPinned() const;
+    /// What keeps the panel out of sight: "forThirtyMinutes" or "untilQuiet" while the person's hiding
+    /// holds (it outlasts the other), "fullscreen" while it steps aside for a fullscreen window, else "".
+    QString panelHidden() const;
+    /// When a hiding for 30 minutes ends, in seconds since 1970 (UTC); 0 for any other.
+    qlonglong panelHiddenUntil() const;
 
 public Q_SLOTS:
     void OpenSettings();

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -39,6 +40,15 @@ QString StatusReport::text() const
                        .arg(m_properties.value(QStringLiteral("LiveCount")).toInt());
     for (const Island& island : m_islands)
         text += QStringLiteral("  %1: %2\n").arg(island.name).arg(island.live);
+    const QString hidden = m_properties.value(QStringLiteral("PanelHidden")).toString();
+    if (hidden == QStringLiteral("forThirtyMinutes")) {
+        text += QStringLiteral("Panel hidden until %1\n")
+                    .arg(QLocale().toString(hiddenUntil().toLocalTime().time(), QLocale::ShortFormat));
+    } else if (hidden == QStringLiteral("untilQuiet")) {
+        text += QStringLiteral("Panel hidden until quiet\n");
+    } else if (hidden == QStringLiteral("fullscreen")) {
+        text += QStringLiteral("Panel hidden for a fullscreen window\n");
+    }
     return text;
 }
 
@@ -49,6 +59,7 @@ QString StatusReport::json() const
         islands.append(QJsonObject {{QStringLiteral("id"), island.id}, {QStringLiteral("name"), island.name},
             {QStringLiteral("live"), island.live}});
     const auto value = [this](const char* key) { return m_properties.value(QString::fromLatin1(key)); };
+    const QDateTime hiddenUntil = this->hiddenUntil();
     const QJsonObject object {
         {QStringLiteral("running"), true},
         {QStringLiteral("status"), value("Status").toString()},
@@ -58,9 +69,18 @@ QString StatusReport::json() const
         {QStringLiteral("islands"), islands},
         {QStringLiteral("notch"), value("NotchState").toString()},
         {QStringLiteral("previewPinned"), value("PreviewPinned").toBool()},
+        {QStringLiteral("panelHidden"), value("PanelHidden").toString()},
+        {QStringLiteral("panelHiddenUntil"),
+            hiddenUntil.isValid() ? QJsonValue(hiddenUntil.toString(Qt::ISODate)) : QJsonValue()},
         {QStringLiteral("version"), value("Version").toString()},
     };
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+}
+
+QDateTime StatusReport::hiddenUntil() const
+{
+    const qlonglong seconds = m_properties.value(QStringLiteral("PanelHiddenUntil")).toLongLong();
+    return seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : QDateTime();
 }
 
 QString StatusReport::notRunningJson()

@@ -7,6 +7,7 @@
 #include "platform/HttpSession.h"
 #include "platform/ManualClock.h"
 #include "platform/ManualScheduler.h"
+#include "platform/MemoryFullscreenWatcher.h"
 #include "platform/MemoryPreferenceDomain.h"
 #include "platform/MemorySecretBackend.h"
 #include "platform/QtScreenProvider.h"
@@ -14,6 +15,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/instance/BusInterface.h"
 #include "sim/PostHogSimulator.h"
+#include "support/QtPrinters.h"
 #include "support/StandInOptions.h"
 
 #include "PrivateBus.h"
@@ -27,6 +29,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 using namespace tidewick;
 using namespace tidewick::test;
@@ -67,6 +72,7 @@ protected:
         services.clock = &m_clock;
         services.scheduler = &m_scheduler;
         services.screens = &m_screens;
+        services.fullscreen = &m_fullscreen;
         m_delegate = std::make_unique<AppDelegate>(services);
         m_delegate->applicationDidFinishLaunching();
         m_interface = std::make_unique<BusInterface>(m_delegate.get());
@@ -119,6 +125,7 @@ protected:
     ManualClock m_clock;
     ManualScheduler m_scheduler {m_clock};
     QtScreenProvider m_screens;
+    MemoryFullscreenWatcher m_fullscreen;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<BusInterface> m_interface;
     SignalRecorder m_recorder;
@@ -161,6 +168,66 @@ TEST_F(BusInterfaceTest, CountChangesAreAnnouncedOnceWithTheArrival)
     };
     ASSERT_TRUE(QTest::qWaitFor(pinAnnounced, kTimeoutMs));
     EXPECT_EQ(properties().value(QStringLiteral("NotchState")).toString(), QStringLiteral("expanded"));
+}
+
+TEST_F(BusInterfaceTest, WhatHidesThePanelIsAnnouncedAsItChanges)
+{
+    ingestVisitor(QStringLiteral("visitor-1"));
+    const auto hiding = [](const QVariantMap& properties) {
+        return QVariantMap {{QStringLiteral("PanelHidden"), properties.value(QStringLiteral("PanelHidden"))},
+            {QStringLiteral("PanelHiddenUntil"), properties.value(QStringLiteral("PanelHiddenUntil"))}};
+    };
+    const auto announced = [this] {
+        QVariantMap latest;
+        for (const QVariantMap& change : std::as_const(m_recorder.changes))
+            for (const QString& name : {QStringLiteral("PanelHidden"), QStringLiteral("PanelHiddenUntil")})
+                if (change.contains(name))
+                    latest.insert(name, change.value(name));
+        return latest;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        const char* hidden;
+        bool timed;
+    };
+    const Case cases[] = {
+        {"until quiet", [this] { m_delegate->client()->hidePanel(HideChoice::untilQuiet); }, "untilQuiet", false},
+        {"for 30 minutes instead", [this] { m_delegate->client()->hidePanel(HideChoice::forThirtyMinutes); },
+            "forThirtyMinutes", true},
+        {"for 30 minutes again, ten minutes on",
+            [this] {
+                m_scheduler.advanceBy(600);
+                m_delegate->client()->hidePanel(HideChoice::forThirtyMinutes);
+            },
+            "forThirtyMinutes", true},
+        // The person's hiding outlasts the fullscreen window, so it is the one to tell.
+        {"a fullscreen window while hidden", [this] { m_fullscreen.setFullscreen(true); }, "forThirtyMinutes", true},
+        {"Show Notch Panel under the fullscreen window", [this] { m_delegate->client()->showPanel(); }, "fullscreen",
+            false},
+        {"the fullscreen window gone", [this] { m_fullscreen.setFullscreen(false); }, "", false},
+    };
+    QVariantMap before = hiding(properties());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_recorder.changes.clear();
+        c.act();
+        const qlonglong halfAnHourOn
+            = std::chrono::floor<std::chrono::seconds>(m_clock.now().time_since_epoch()).count() + 30 * 60;
+        const QVariantMap now = hiding(properties());
+        EXPECT_EQ(now,
+            QVariantMap({{QStringLiteral("PanelHidden"), QString::fromLatin1(c.hidden)},
+                {QStringLiteral("PanelHiddenUntil"), c.timed ? halfAnHourOn : qlonglong(0)}}));
+        // Exactly what changed is announced.
+        QVariantMap changed;
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (before.value(it.key()) != it.value())
+                changed.insert(it.key(), it.value());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return announced() == changed; }, kTimeoutMs));
+        EXPECT_EQ(announced(), changed);
+        before = now;
+    }
 }
 
 TEST_F(BusInterfaceTest, AnIslandBusierThanOneAnswerCountsAsTheServiceCountsIt)

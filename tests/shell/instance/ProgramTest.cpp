@@ -5,11 +5,13 @@
 
 #include "sim/PostHogSimulator.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -44,6 +46,7 @@ TEST_F(ProgramTest, EveryCommandReachesTheRunningInstance)
         {{QStringLiteral("--status")}, "Live now: 1\n", "kind", QStringLiteral("unconfigured")},
         {{QStringLiteral("--toggle-preview")}, "", "previewPinned", false},
         {{QStringLiteral("--hide-until-quiet")}, "", "notch", QStringLiteral("idle")},
+        {{QStringLiteral("--status")}, "Panel hidden until quiet\n", "panelHidden", QStringLiteral("untilQuiet")},
         {{QStringLiteral("--show-panel")}, "", "notch", QStringLiteral("compact")},
         {{QStringLiteral("--hide-for-30-minutes")}, "", "notch", QStringLiteral("idle")},
         {{QStringLiteral("--simulate-visitor")}, "", "notch", QStringLiteral("idle")}, // hidden through arrivals
@@ -55,6 +58,13 @@ TEST_F(ProgramTest, EveryCommandReachesTheRunningInstance)
         EXPECT_TRUE(answer.out.contains(QString::fromLatin1(c.expectedOut))) << answer.out.toStdString();
         EXPECT_EQ(status().value(QString::fromLatin1(c.expectedProperty)), c.expectedValue);
     }
+    // Hidden for 30 minutes since a moment ago: both forms tell when it ends.
+    const QDateTime hiddenUntil
+        = QDateTime::fromString(status().value(QStringLiteral("panelHiddenUntil")).toString(), Qt::ISODate);
+    EXPECT_NEAR(QDateTime::currentDateTimeUtc().secsTo(hiddenUntil), 30 * 60, 60);
+    const QString untilLine = QStringLiteral("Panel hidden until %1\n")
+                                  .arg(QLocale().toString(hiddenUntil.toLocalTime().time(), QLocale::ShortFormat));
+    EXPECT_TRUE(run({QStringLiteral("--status")}).out.endsWith(untilLine)) << untilLine.toStdString();
 
     // A wrong option is refused before anything else happens.
     const Answer wrong = run({QStringLiteral("--bogus")});
