@@ -56,6 +56,9 @@ public:
 
     ~ReplyGuard() override { stopTimers(); }
 
+    /// Whether the request started and has not finished: its deadline runs.
+    bool isRunning() const { return m_isStarted && !m_reply->isFinished(); }
+
     /// Everything the answer brought, taken once.
     QByteArray takeBody()
     {
@@ -153,6 +156,14 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& verb
         reply = m_manager.sendCustomRequest(request, method, body);
     new ReplyGuard(reply, *m_scheduler, m_requestTimeout, queueTimeout(), m_answerLimitBytes);
     return reply;
+}
+
+int HttpSession::startedRequestCount() const
+{
+    // Replies are the manager's children, each guard its reply's.
+    const QList<QObject*> guards = m_manager.findChildren<QObject*>(QString::fromLatin1(guardName));
+    return static_cast<int>(std::count_if(
+        guards.begin(), guards.end(), [](QObject* g) { return static_cast<ReplyGuard*>(g)->isRunning(); }));
 }
 
 QByteArray HttpSession::takeBody(QNetworkReply* reply)

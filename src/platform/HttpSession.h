@@ -106,6 +106,11 @@ public:
     /// Where a request for `url` actually goes: `url` itself unless a route covers its host.
     QUrl routedUrl(const QUrl& url) const;
 
+    /// How many unfinished requests have started, so that their deadline runs. Qt reports the start
+    /// after the server may already hold the request: a test waits for this before it moves a clock
+    /// past a deadline.
+    int startedRequestCount() const;
+
 private:
     QNetworkAccessManager m_manager;
     std::unique_ptr<Scheduler> m_ownScheduler;

@@ -11,7 +11,6 @@
 #include "support/WaitFor.h"
 
 #include <QFile>
-#include <QTest>
 
 #include <unistd.h>
 
@@ -103,7 +102,8 @@ TEST_P(FaultMatrix, ShowsTheRightStatusAndKeepsPollingWithinBounds)
     m_client.startPolling();
     ASSERT_TRUE(waitFor([&] { return !server.requests().isEmpty(); }));
     if (fault.hangs) {
-        QTest::qWait(30); // a drip puts some bytes on the wire meanwhile
+        // The deadline is armed once Qt reports the request sent, which can come after the server holds it.
+        ASSERT_TRUE(waitFor([&] { return m_session.startedRequestCount() == 1; }));
         m_scheduler.advanceBy(HttpSession::defaultRequestTimeout.count() / 1000.0);
     }
     ASSERT_TRUE(waitFor([&] { return m_client.connectionStatus().kind() != ConnectionStatus::Kind::connecting; }));

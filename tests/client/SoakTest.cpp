@@ -169,8 +169,8 @@ TEST_F(Soak, ADayOfFaultsVisitorsAndSleepsKeepsEveryInvariant)
         if (expected == Outcome::hangs) {
             ASSERT_TRUE(m_sim.waitForDelayedAnswers(projects.size(), 10s));
             // A deadline is armed when Qt's network thread reports the request sent, which can reach
-            // this thread after the stand-in already holds the request: let that report in first.
-            QTest::qWait(20);
+            // this thread after the stand-in already holds the request.
+            ASSERT_TRUE(waitFor([&] { return m_session.startedRequestCount() == static_cast<int>(projects.size()); }));
             m_scheduler.advanceBy(HttpSession::defaultRequestTimeout.count() / 1000.0);
         }
         switch (expected) {

@@ -152,9 +152,8 @@ TEST(HttpSession, EveryRequestEndsAtItsDeadlineHoweverTheServerStalls)
         session.addRoute(QStringLiteral("us.posthog.com"), server.url());
         std::unique_ptr<QNetworkReply> reply(session.send(
             QNetworkRequest(QUrl(QStringLiteral("https://us.posthog.com/api/projects/?limit=50"))), "GET"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1 && server.bytesWritten() >= 0; }))
-            << c.name;
-        QTest::qWait(50); // lets a drip put some bytes on the wire
+        // The deadline is armed once Qt reports the request sent, which can come after the server holds it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.startedRequestCount() == 1; })) << c.name;
 
         scheduler.advanceBy(11.9);
         QCoreApplication::processEvents();
