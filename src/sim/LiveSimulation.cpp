@@ -243,8 +243,8 @@ std::string LiveSimulation::describe() const
         text << "  " << project.id << "  " << std::left << std::setw(22) << project.name << std::setw(28)
              << (site != m_sites.end() ? site->hosts.front() : std::string()) << project.timezone << "\n";
     }
-    text << "Point a client at it: route the region host's API requests to " << base
-         << " and use the key and a project id above; for a quick look:\n"
+    text << "Point Tidewick at it: in Settings choose Self-hosted with the address " << base
+         << " and paste the key above; for a quick look:\n"
          << "  curl -H 'Authorization: Bearer " << m_key << "' '" << base << "/api/projects/?limit=50'\n"
          << "Stop with Ctrl+C.\n";
     return text.str();
