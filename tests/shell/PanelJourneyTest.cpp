@@ -646,20 +646,25 @@ protected:
             // The tray draws the icon before it has read the menu, and a click before then opens an empty
             // one: a person closes it and clicks again, and so does this, until a menu of ours is on screen.
             // Ours is when the tray asked for it and then mapped a pop-up of its own, which takes the keys.
+            // The tray asks for the menu only the first time it shows it, and a busy tray may map its pop-up
+            // after a wait has given up on it: so "ours" is judged against the state before the first click,
+            // and a pop-up that came late is taken rather than closed.
             const QDeadlineTimer deadline(kIoTimeoutMs);
+            const int openingsBefore = m_menuOpenings;
+            const std::vector<xcb_window_t> popupsBefore = othersPopups();
+            const auto ours = [&] { return m_menuOpenings > openingsBefore && othersPopups() != popupsBefore; };
             bool opened = false;
             for (int attempt = 0; !opened && !deadline.hasExpired(); ++attempt) {
+                if (attempt > 0 && (opened = ours()))
+                    break;
                 if (attempt > 0)
                     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-                const int openingsBefore = m_menuOpenings;
-                const std::vector<xcb_window_t> popupsBefore = othersPopups();
                 // The tray's own window takes the click, so no window of ours hears of it.
                 xdotool({QStringLiteral("mousemove"), QString::number(icon->x()), QString::number(icon->y()),
                     QStringLiteral("click"), QStringLiteral("3")});
                 // A short first wait: a ready tray asks for the menu within a few milliseconds.
-                opened
-                    = QTest::qWaitFor([&] { return m_menuOpenings > openingsBefore && othersPopups() != popupsBefore; },
-                        static_cast<int>(std::min<qint64>(attempt == 0 ? 250 : 1000, deadline.remainingTime())));
+                opened = QTest::qWaitFor(
+                    ours, static_cast<int>(std::min<qint64>(attempt == 0 ? 250 : 1000, deadline.remainingTime())));
             }
             ASSERT_TRUE(opened) << "the tray never opened our menu";
             return;
