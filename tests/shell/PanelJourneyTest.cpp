@@ -22,6 +22,7 @@
 #include "views/NotchView.h"
 
 #include "PrivateTrayHost.h"
+#include "ShellRig.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -321,7 +322,7 @@ const char* stateName(NotchState state)
     return state == NotchState::idle ? "idle" : state == NotchState::compact ? "compact" : "expanded";
 }
 
-class PanelJourneyTest : public ::testing::TestWithParam<Journey>
+class PanelJourneyTest : public ::testing::TestWithParam<Journey>, protected test::ShellRig
 {
 protected:
     void SetUp() override
@@ -369,13 +370,7 @@ protected:
             }
             ASSERT_TRUE(drawing) << "the tray never said it draws icons";
         }
-        AppServices services;
-        services.preferences = m_preferences;
-        services.secrets = m_secrets;
-        services.session = &m_session;
-        services.clock = &m_clock;
-        services.scheduler = &m_scheduler;
-        services.screens = &m_screens;
+        AppServices services = test::ShellRig::services();
         services.clickMonitor = m_clickMonitor.get();
         services.fullscreen = m_fullscreen.get();
         m_delegate = std::make_unique<AppDelegate>(services);
@@ -808,12 +803,6 @@ protected:
         }
     }
 
-    ManualClock m_clock;
-    ManualScheduler m_scheduler {m_clock};
-    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
-    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
-    HttpSession m_session;
-    QtScreenProvider m_screens;
     std::unique_ptr<OutsideClickMonitor> m_clickMonitor = createOutsideClickMonitor();
     std::unique_ptr<FullscreenWatcher> m_fullscreen = createFullscreenWatcher();
     UrlOpener m_urlOpener;

@@ -24,6 +24,8 @@
 #include "sim/SimFault.h"
 #include "sim/SimResponse.h"
 
+#include "ShellRig.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -71,7 +73,7 @@ bool readsBefore(const QRect& a, const QRect& b)
     return sameLine ? a.left() < b.left() : a.center().y() < b.center().y();
 }
 
-class SettingsJourneyTest : public ::testing::Test
+class SettingsJourneyTest : public ::testing::Test, protected test::ShellRig
 {
 protected:
     void SetUp() override
@@ -92,14 +94,7 @@ protected:
             seed.setApiKey(kApiKey);
         }
 
-        AppServices services;
-        services.preferences = m_preferences;
-        services.secrets = m_secrets;
-        services.session = &m_session;
-        services.clock = &m_clock;
-        services.scheduler = &m_scheduler;
-        services.screens = &m_screens;
-        m_delegate = std::make_unique<AppDelegate>(services);
+        m_delegate = std::make_unique<AppDelegate>(services());
         m_delegate->setSettingsContentFactory([this](SettingsStore& settings, PostHogClient& client) {
             return new SettingsView(&settings, &client, &m_scheduler, &m_urlOpener, nullptr);
         });
@@ -242,12 +237,6 @@ protected:
         int* m_presses;
     };
 
-    ManualClock m_clock;
-    ManualScheduler m_scheduler {m_clock};
-    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
-    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
-    HttpSession m_session;
-    QtScreenProvider m_screens;
     UrlOpener m_urlOpener;
     sim::PostHogSimulator m_sim;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -22,6 +22,7 @@
 
 #include "DBusMenuReader.h"
 #include "PrivateTrayHost.h"
+#include "ShellRig.h"
 #include "support/LogCapture.h"
 
 #include <QAction>
@@ -66,7 +67,7 @@ QWidget* makeSettingsContent(int* made)
     return content;
 }
 
-class ShellTest : public ::testing::Test
+class ShellTest : public ::testing::Test, protected ShellRig
 {
 protected:
     static void SetUpTestSuite()
@@ -92,18 +93,6 @@ protected:
         m_delegate.reset();
         if (m_simulator)
             m_simulator->stop();
-    }
-
-    AppServices services()
-    {
-        AppServices services;
-        services.preferences = m_preferences;
-        services.secrets = m_secrets;
-        services.session = &m_session;
-        services.clock = &m_clock;
-        services.scheduler = &m_scheduler;
-        services.screens = &m_screens;
-        return services;
     }
 
     // One island and a key in the stores, served by a stand-in that the session routes to.
@@ -172,12 +161,6 @@ protected:
     static inline PrivateTrayHost* s_host = nullptr;
     static inline QString s_hostError;
 
-    std::shared_ptr<MemoryPreferenceDomain> m_preferences = std::make_shared<MemoryPreferenceDomain>();
-    std::shared_ptr<MemorySecretBackend> m_secrets = std::make_shared<MemorySecretBackend>();
-    HttpSession m_session;
-    ManualClock m_clock;
-    ManualScheduler m_scheduler {m_clock};
-    QtScreenProvider m_screens;
     std::unique_ptr<sim::PostHogSimulator> m_simulator;
     int m_settingsContentsMade = 0;
     std::unique_ptr<AppDelegate> m_delegate;
