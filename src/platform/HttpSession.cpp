@@ -71,7 +71,13 @@ private:
     {
         if (!m_reply->isOpen())
             return;
-        m_body += m_reply->read(std::max<qint64>(m_limitBytes + 1 - m_body.size(), 1));
+        // Only what has arrived: read(n) allocates n bytes before it reads, and a block of the whole
+        // bound for every answer (megabytes, given back to the system when freed) also taught the
+        // allocator to keep blocks that large on its heap from then on.
+        const qint64 available = m_reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        m_body += m_reply->read(std::min(available, m_limitBytes + 1 - m_body.size()));
         if (m_body.size() > m_limitBytes) {
             m_body.clear();
             m_body.squeeze();
