@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace tidewick {
@@ -73,13 +74,25 @@ SpriteCache::Sprite SpriteCache::render(
     const QSize size(right - left, bottom - top);
     if (size.isEmpty() || size.width() > 4096 || size.height() > 4096)
         return sprite;
-    sprite.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    sprite.image.fill(Qt::transparent);
-    QPainter painter(&sprite.image);
-    painter.translate(fraction.x() - left, fraction.y() - top);
-    painter.scale(deviceScale, deviceScale);
-    DrawingSurface surface(painter);
-    draw(surface);
+    // Painted through an image of its own over the sprite's pixels, which goes when the painting ends:
+    // an image keeps the engine it was painted with for as long as it lives, and that engine's
+    // rasteriser state outweighs a small sprite's pixels several times over.
+    const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    auto* pixels = static_cast<uchar*>(std::malloc(std::size_t(bytesPerLine) * std::size_t(size.height())));
+    if (!pixels)
+        return sprite;
+    {
+        QImage canvas(pixels, size.width(), size.height(), bytesPerLine, format);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.translate(fraction.x() - left, fraction.y() - top);
+        painter.scale(deviceScale, deviceScale);
+        DrawingSurface surface(painter);
+        draw(surface);
+    }
+    sprite.image = QImage(
+        pixels, size.width(), size.height(), bytesPerLine, format, [](void* owned) { std::free(owned); }, pixels);
     return sprite;
 }
 
