@@ -4,6 +4,7 @@
 
 #include "notch/NotchWindowModel.h"
 #include "platform/DisplaySession.h"
+#include "platform/MemoryRelease.h"
 #include "platform/QtScheduler.h"
 #include "platform/UrlOpener.h"
 #include "settings_ui/SettingsView.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
 {
     using namespace tidewick;
 
+    configureAllocator();
     // Only the demo's own options: read before Qt starts, so --help and mistakes need no display.
     const QString program = QStringLiteral("tidewick-demo");
     QStringList arguments;

@@ -5,6 +5,7 @@
 #include "notch/NotchWindowModel.h"
 #include "platform/DisplaySession.h"
 #include "platform/Logger.h"
+#include "platform/MemoryRelease.h"
 #include "platform/UrlOpener.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppDelegate.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
 {
     using namespace tidewick;
 
+    configureAllocator();
     Logger::stampLinesWhenNotATerminal();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

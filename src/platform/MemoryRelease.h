@@ -4,6 +4,12 @@
 
 namespace tidewick {
 
+/// Sets the allocator up for a program that stays up all day and now and then holds megabytes of
+/// pixels for a while (the expanded panel's frames): big blocks get mappings of their own, which go
+/// back to the system the moment they are freed, instead of the heap, where one small block left above
+/// them keeps them resident. Call once, before the toolkit starts.
+void configureAllocator();
+
 /// Hands freed heap memory back to the system where the allocator keeps it for reuse (many small
 /// freed blocks otherwise stay resident). Costs a walk over the heap: call after letting go of much.
 void returnFreedMemory();
