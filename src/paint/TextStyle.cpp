@@ -27,6 +27,13 @@ TextStyle::TextStyle(
     : TextStyle(Typeface().font(pixelSize, weight, device, design), color, device)
 { }
 
+TextStyle TextStyle::withColor(const QColor& color) const
+{
+    TextStyle copy(*this);
+    copy.m_color = color;
+    return copy;
+}
+
 double TextStyle::width(const QString& text) const
 {
     return m_metrics.horizontalAdvance(text);

@@ -29,6 +29,8 @@ public:
     const QFont& font() const { return m_font; }
     /// The colour, with its opacity.
     const QColor& color() const { return m_color; }
+    /// The same font and metrics in `color`.
+    TextStyle withColor(const QColor& color) const;
 
     /// The advance of `text` on one line.
     double width(const QString& text) const;

@@ -42,8 +42,7 @@ QList<EventRowView> EventList::rowsFor(const QList<PostHogEvent>& events, TimePo
     rows.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const PostHogEvent& event = events.at(i);
-        rows.append(EventRowView(event, referenceDate, accentColor(event),
-            instance ? event.replayURL(*instance, fallbackProjectId) : std::nullopt));
+        rows.append(EventRowView(event, referenceDate, accentColor(event), instance, fallbackProjectId));
     }
     return rows;
 }

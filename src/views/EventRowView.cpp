@@ -2,8 +2,8 @@
 
 #include "paint/Shading.h"
 #include "paint/ContinuousCorners.h"
+#include "views/EventRowStyles.h"
 #include "views/SymbolPainter.h"
-#include "paint/TextStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,40 +27,16 @@ constexpr double kInspectHorizontalPadding = 8;
 constexpr double kInspectVerticalPadding = 5;
 constexpr double kInspectLabelSpacing = 3;
 constexpr double kInspectSymbolSize = 8;
+constexpr double kRowRadius = 11;
 
 const QString kSeparator = QStringLiteral("·");
+const QString kInspect = QStringLiteral("Inspect");
 
 QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
 }
-
-struct Styles
-{
-    Styles(const QPaintDevice* device, const QColor& accent, bool enabled)
-        : name(12, QFont::DemiBold, Shading::white(1), device)
-        , path(11, QFont::Normal, Shading::white(0.58), device, Typeface::Design::monospaced)
-        , island(9.5, QFont::DemiBold, accent, device)
-        , separator(Typeface::bodyPixelSize, QFont::Normal, Shading::white(0.3), device)
-        , summary(10, QFont::Medium, Shading::white(0.48), device)
-        , time(10, QFont::Medium, Shading::white(0.45), device)
-        , inspect(10, QFont::DemiBold, enabled ? Shading::white(1) : Shading::white(0.35), device)
-    { }
-    TextStyle name;
-    TextStyle path;
-    TextStyle island;
-    TextStyle separator;
-    TextStyle summary;
-    TextStyle time;
-    TextStyle inspect;
-
-    double firstLine() const { return std::max(name.lineHeight(), path.lineHeight()); }
-    double secondLine() const
-    {
-        return std::max({island.lineHeight(), separator.lineHeight(), summary.lineHeight(), time.lineHeight()});
-    }
-};
 
 QRectF box(double x, double centreY, double width, double height)
 {
@@ -76,6 +52,32 @@ EventRowView::EventRowView(
     , m_accentColor(accentColor)
     , m_replayURL(std::move(replayURL))
 { }
+
+EventRowView::EventRowView(PostHogEvent event, TimePoint referenceDate, QColor accentColor,
+    const std::optional<PostHogInstance>& instance, QString fallbackProjectId)
+    : m_event(std::move(event))
+    , m_referenceDate(referenceDate)
+    , m_accentColor(accentColor)
+    , m_instance(instance)
+    , m_fallbackProjectId(std::move(fallbackProjectId))
+{
+    if (!m_instance)
+        m_replayURL.emplace();
+}
+
+EventRowView EventRowView::at(TimePoint referenceDate) const
+{
+    EventRowView row(*this);
+    row.m_referenceDate = referenceDate;
+    return row;
+}
+
+const std::optional<QUrl>& EventRowView::replayURL() const
+{
+    if (!m_replayURL)
+        m_replayURL = m_event.replayURL(*m_instance, m_fallbackProjectId);
+    return *m_replayURL;
+}
 
 QString EventRowView::relativeTimestamp() const
 {
@@ -103,14 +105,15 @@ QString EventRowView::inspectToolTip() const
 
 double EventRowView::height(const QPaintDevice* device)
 {
-    const Styles styles(device, Qt::white, true);
+    const EventRowStyles& styles = EventRowStyles::on(device);
     const double texts = styles.firstLine() + kLineSpacing + styles.secondLine();
     return std::max(kTile, texts) + 2 * kVerticalPadding;
 }
 
 EventRowView::Layout EventRowView::layout(const QRectF& rect, const QPaintDevice* device) const
 {
-    const Styles styles(device, m_accentColor, isInspectEnabled());
+    using Text = EventRowStyles::Text;
+    EventRowStyles& styles = EventRowStyles::on(device);
     Layout layout;
     layout.background = rect;
     const double cy = rect.center().y();
@@ -118,11 +121,10 @@ EventRowView::Layout EventRowView::layout(const QRectF& rect, const QPaintDevice
 
     layout.tile = box(content.left(), cy, kTile, kTile);
 
-    const QString inspectText = QStringLiteral("Inspect");
     const double symbolSide = SymbolPainter::side(kInspectSymbolSize);
-    const double labelHeight = std::max(symbolSide, styles.inspect.lineHeight());
+    const double labelHeight = std::max(symbolSide, styles.style(Text::inspect).lineHeight());
     const double inspectWidth
-        = kInspectHorizontalPadding * 2 + symbolSide + kInspectLabelSpacing + styles.inspect.width(inspectText);
+        = kInspectHorizontalPadding * 2 + symbolSide + kInspectLabelSpacing + styles.width(Text::inspect, kInspect);
     layout.inspect = box(content.right() - inspectWidth, cy, inspectWidth, labelHeight + 2 * kInspectVerticalPadding);
 
     // Tile, texts, spacer and button sit 10 apart; the spacer keeps at least 4.
@@ -133,81 +135,101 @@ EventRowView::Layout EventRowView::layout(const QRectF& rect, const QPaintDevice
     const double textsTop = cy - (firstHeight + kLineSpacing + secondHeight) / 2.0;
     const double firstCentre = textsTop + firstHeight / 2.0;
     const double secondCentre = textsTop + firstHeight + kLineSpacing + secondHeight / 2.0;
+    const auto lineHeight = [&](Text text) { return styles.style(text).lineHeight(); };
 
     // First line: the name keeps its width; the path gives way, shortened in its middle.
-    layout.nameText = styles.name.elided(m_event.displayName(), textsRoom, Qt::ElideRight);
-    const double nameWidth = styles.name.width(layout.nameText);
-    layout.name = box(textsLeft, firstCentre, nameWidth, styles.name.lineHeight());
+    layout.nameText = styles.elided(Text::name, m_event.displayName(), textsRoom, Qt::ElideRight);
+    const double nameWidth = styles.width(Text::name, layout.nameText);
+    layout.name = box(textsLeft, firstCentre, nameWidth, lineHeight(Text::name));
     const double pathRoom = textsRoom - nameWidth - kItemSpacing;
-    layout.pathText = pathRoom > 0 ? styles.path.elided(m_event.displayPath(), pathRoom, Qt::ElideMiddle) : QString();
-    layout.path = box(
-        layout.name.right() + kItemSpacing, firstCentre, styles.path.width(layout.pathText), styles.path.lineHeight());
+    layout.pathText
+        = pathRoom > 0 ? styles.elided(Text::path, m_event.displayPath(), pathRoom, Qt::ElideMiddle) : QString();
+    layout.path = box(layout.name.right() + kItemSpacing, firstCentre, styles.width(Text::path, layout.pathText),
+        lineHeight(Text::path));
 
     // Second line: separators and the time keep their width; island name and summary share the rest,
     // each keeping what it needs when the other leaves room.
     layout.timeText = relativeTimestamp();
-    const double separatorWidth = styles.separator.width(kSeparator);
-    const double timeWidth = styles.time.width(layout.timeText);
+    const QString summary = m_event.metadataSummary();
+    const double separatorWidth = styles.width(Text::separator, kSeparator);
+    const double timeWidth = styles.width(Text::time, layout.timeText);
     const double shared = std::max(0.0, textsRoom - timeWidth - 2 * separatorWidth - 4 * kItemSpacing);
-    const double islandNatural = styles.island.width(m_event.appName);
-    const double summaryNatural = styles.summary.width(m_event.metadataSummary());
+    const double islandNatural = styles.width(Text::island, m_event.appName);
+    const double summaryNatural = styles.width(Text::summary, summary);
     const double islandRoom = std::min(islandNatural, std::max(shared / 2.0, shared - summaryNatural));
     const double summaryRoom = std::min(summaryNatural, shared - islandRoom);
-    layout.islandText = styles.island.elided(m_event.appName, islandRoom, Qt::ElideRight);
-    layout.summaryText = styles.summary.elided(m_event.metadataSummary(), summaryRoom, Qt::ElideRight);
+    layout.islandText = styles.elided(Text::island, m_event.appName, islandRoom, Qt::ElideRight);
+    layout.summaryText = styles.elided(Text::summary, summary, summaryRoom, Qt::ElideRight);
 
     double x = textsLeft;
-    layout.island = box(x, secondCentre, styles.island.width(layout.islandText), styles.island.lineHeight());
+    layout.island = box(x, secondCentre, styles.width(Text::island, layout.islandText), lineHeight(Text::island));
     x = layout.island.right() + kItemSpacing;
-    layout.firstSeparator = box(x, secondCentre, separatorWidth, styles.separator.lineHeight());
+    layout.firstSeparator = box(x, secondCentre, separatorWidth, lineHeight(Text::separator));
     x = layout.firstSeparator.right() + kItemSpacing;
-    layout.summary = box(x, secondCentre, styles.summary.width(layout.summaryText), styles.summary.lineHeight());
+    layout.summary = box(x, secondCentre, styles.width(Text::summary, layout.summaryText), lineHeight(Text::summary));
     x = layout.summary.right() + kItemSpacing;
-    layout.secondSeparator = box(x, secondCentre, separatorWidth, styles.separator.lineHeight());
+    layout.secondSeparator = box(x, secondCentre, separatorWidth, lineHeight(Text::separator));
     x = layout.secondSeparator.right() + kItemSpacing;
-    layout.time = box(x, secondCentre, timeWidth, styles.time.lineHeight());
+    layout.time = box(x, secondCentre, timeWidth, lineHeight(Text::time));
     return layout;
 }
 
 void EventRowView::paint(QPainter& painter, const QRectF& rect) const
 {
+    using Text = EventRowStyles::Text;
+    // Only what reaches the area being painted: a list tick repaints just the relative times that
+    // changed, and every text drawn is shaped again (the summary's flag, a colour glyph, has its bitmap
+    // decoded again to be measured) even where the clip then throws it away.
+    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() & rect : rect;
+    if (visible.isEmpty())
+        return;
+    const auto reaches = [&](const QRectF& box) { return box.intersects(visible); };
     const QPaintDevice* device = painter.device();
-    const Styles styles(device, m_accentColor, isInspectEnabled());
     const Layout at = layout(rect, device);
+    const EventRowStyles& styles = EventRowStyles::on(device);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillPath(ContinuousCorners::roundedRect(at.background, 11, 11), Shading::white(0.06));
+    // Clear of the rounded corners and the edges, the background is one plain fill.
+    const double reach = ContinuousCorners::reachPerRadius * kRowRadius + 1;
+    const QRectF around = visible.adjusted(-1, -1, 1, 1);
+    if (at.background.adjusted(reach, 1, -reach, -1).contains(around)
+        || at.background.adjusted(1, reach, -1, -reach).contains(around))
+        painter.fillRect(around, Shading::white(0.06));
+    else
+        painter.fillPath(ContinuousCorners::roundedRect(at.background, kRowRadius, kRowRadius), Shading::white(0.06));
 
-    painter.fillPath(ContinuousCorners::roundedRect(at.tile, 7, 7), withOpacity(m_accentColor, 0.16));
-    SymbolPainter::paint(painter, m_event.symbolName(), 12, m_accentColor, at.tile);
+    if (reaches(at.tile)) {
+        painter.fillPath(ContinuousCorners::roundedRect(at.tile, 7, 7), withOpacity(m_accentColor, 0.16));
+        SymbolPainter::paint(painter, m_event.symbolName(), 12, m_accentColor, at.tile);
+    }
 
-    // Only the texts that reach the area being painted: a list tick repaints just the relative times
-    // that changed, and the summary's flag is a colour glyph whose bitmap is decoded again each time it
-    // is drawn, even where the clip then throws it away.
-    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : rect;
     const auto draw = [&](const TextStyle& style, const QRectF& box, const QString& text) {
-        if (box.intersects(visible))
+        if (reaches(box))
             style.draw(painter, box.left(), box.center().y(), text);
     };
-    draw(styles.name, at.name, at.nameText);
-    draw(styles.path, at.path, at.pathText);
-    draw(styles.island, at.island, at.islandText);
-    draw(styles.separator, at.firstSeparator, kSeparator);
-    draw(styles.summary, at.summary, at.summaryText);
-    draw(styles.separator, at.secondSeparator, kSeparator);
-    draw(styles.time, at.time, at.timeText);
+    draw(styles.style(Text::name), at.name, at.nameText);
+    draw(styles.style(Text::path), at.path, at.pathText);
+    draw(styles.style(Text::island).withColor(m_accentColor), at.island, at.islandText);
+    draw(styles.style(Text::separator), at.firstSeparator, kSeparator);
+    draw(styles.style(Text::summary), at.summary, at.summaryText);
+    draw(styles.style(Text::separator), at.secondSeparator, kSeparator);
+    draw(styles.style(Text::time), at.time, at.timeText);
 
-    QPainterPath capsule;
-    capsule.addRoundedRect(at.inspect, at.inspect.height() / 2.0, at.inspect.height() / 2.0);
-    painter.fillPath(capsule, isInspectEnabled() ? Shading::white(0.14) : Shading::white(0.05));
-    const double symbolSide = SymbolPainter::side(kInspectSymbolSize);
-    const double labelLeft = at.inspect.left() + kInspectHorizontalPadding;
-    const double cy = at.inspect.center().y();
-    SymbolPainter::paint(painter, QStringLiteral("arrow.up.right"), kInspectSymbolSize, styles.inspect.color(),
-        box(labelLeft, cy, symbolSide, symbolSide));
-    styles.inspect.draw(painter, labelLeft + symbolSide + kInspectLabelSpacing, cy, QStringLiteral("Inspect"));
+    if (reaches(at.inspect)) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(at.inspect, at.inspect.height() / 2.0, at.inspect.height() / 2.0);
+        painter.fillPath(capsule, isInspectEnabled() ? Shading::white(0.14) : Shading::white(0.05));
+        const TextStyle inspect
+            = styles.style(Text::inspect).withColor(isInspectEnabled() ? Shading::white(1) : Shading::white(0.35));
+        const double symbolSide = SymbolPainter::side(kInspectSymbolSize);
+        const double labelLeft = at.inspect.left() + kInspectHorizontalPadding;
+        const double cy = at.inspect.center().y();
+        SymbolPainter::paint(painter, QStringLiteral("arrow.up.right"), kInspectSymbolSize, inspect.color(),
+            box(labelLeft, cy, symbolSide, symbolSide));
+        inspect.draw(painter, labelLeft + symbolSide + kInspectLabelSpacing, cy, kInspect);
+    }
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 // visitor in the service's web interface.
 
 #include "core/PostHogEvent.h"
+#include "core/PostHogInstance.h"
 #include "core/TimePoint.h"
 
 #include <QColor>
@@ -46,6 +47,15 @@ public:
     /// whose Inspect button leads to `replayURL` (disabled without one).
     EventRowView(PostHogEvent event, TimePoint referenceDate, QColor accentColor, std::optional<QUrl> replayURL);
 
+    /// The same, with the Inspect button leading to the event's page on `instance` (as
+    /// PostHogEvent::replayURL finds it with `fallbackProjectId`; disabled without an instance). The link is
+    /// made only when asked for: rows are built anew for every paint and hit test, and few are inspected.
+    EventRowView(PostHogEvent event, TimePoint referenceDate, QColor accentColor,
+        const std::optional<PostHogInstance>& instance, QString fallbackProjectId);
+
+    /// This row with its relative time measured to `referenceDate` instead.
+    EventRowView at(TimePoint referenceDate) const;
+
     /// The event shown.
     const PostHogEvent& event() const { return m_event; }
     /// The moment the relative time is measured to.
@@ -53,7 +63,7 @@ public:
     /// The tint of tile, icon and island name.
     const QColor& accentColor() const { return m_accentColor; }
     /// Where Inspect leads, if anywhere.
-    const std::optional<QUrl>& replayURL() const { return m_replayURL; }
+    const std::optional<QUrl>& replayURL() const;
 
     /// The relative time of this row's event.
     QString relativeTimestamp() const;
@@ -63,7 +73,7 @@ public:
     static QString relativeTimestamp(TimePoint timestamp, TimePoint referenceDate);
 
     /// Whether the Inspect button can be pressed (there is a link).
-    bool isInspectEnabled() const { return m_replayURL.has_value(); }
+    bool isInspectEnabled() const { return replayURL().has_value(); }
 
     /// The Inspect button's tooltip, which says why it is disabled when it is.
     QString inspectToolTip() const;
@@ -81,7 +91,9 @@ private:
     PostHogEvent m_event;
     TimePoint m_referenceDate;
     QColor m_accentColor;
-    std::optional<QUrl> m_replayURL;
+    std::optional<PostHogInstance> m_instance;
+    QString m_fallbackProjectId;
+    mutable std::optional<std::optional<QUrl>> m_replayURL; // empty until made
 };
 
 } // namespace tidewick

@@ -41,11 +41,21 @@ constexpr double kWheelStep = 40;
 // How often the pointer's position is read while the window system has stopped reporting it over the
 // container (see leaveEvent); a tenth of a second is well inside the hover collapse delay.
 constexpr double kPointerWatchSeconds = 0.1;
+// A region of more rectangles than this is painted in one pass over its bounds.
+constexpr int kMostPaintPasses = 12;
 
 // The lists exist while the panel is expanded and has events.
 bool showsLists(NotchState state, const QList<PostHogEvent>& events)
 {
     return state == NotchState::expanded && !events.isEmpty();
+}
+
+// Whether anything drawn inside `area` can be seen through `painter`'s clip. A list tick repaints a
+// few relative times; the bar's and the header's texts, shaped again on every draw even where the clip
+// then drops them, are skipped when the repaint lies elsewhere.
+bool reachesClip(const QPainter& painter, const QRectF& area)
+{
+    return !painter.hasClipping() || painter.clipBoundingRect().intersects(area);
 }
 
 } // namespace
@@ -396,8 +406,8 @@ EventList NotchView::listFor(ExpandedTab tab) const
             // Under the stage: the selected visitor's latest event as one row in its hoodie colour.
             const PostHogEvent& latest = visitor->latestEvent;
             return EventList(EventList::Form::feed,
-                {EventRowView(latest, m_listTimeline.referenceDate(), visitor->hoodieColor(),
-                    m_model.instance ? latest.replayURL(*m_model.instance, m_model.primaryProjectId) : std::nullopt)});
+                {EventRowView(latest, m_listTimeline.referenceDate(), visitor->hoodieColor(), m_model.instance,
+                    m_model.primaryProjectId)});
         }
     }
     return EventList(tab == ExpandedTab::feed ? EventList::Form::feed : EventList::Form::diorama,
@@ -442,6 +452,17 @@ void NotchView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (canPaintIndicatorsAlone(t, event->rect())) {
         paintIndicatorsAlone(painter, t);
+        return;
+    }
+    // A list tick asks for a few relative times spread over the rows. Painted one rectangle at a time,
+    // each pass draws what lies in its own rectangle, where one pass would draw everything within the
+    // rectangles' bounds (whole rows between them) only for the clip to throw most of it away.
+    const QRegion& region = event->region();
+    if (region.rectCount() > 1 && region.rectCount() <= kMostPaintPasses) {
+        for (const QRect& r : region) {
+            painter.setClipRect(r);
+            PaintLayer::paint(painter, QRectF(rect()), opacity, [&](QPainter& p) { paintContainer(p, t); });
+        }
         return;
     }
     PaintLayer::paint(painter, QRectF(rect()), opacity, [&](QPainter& p) { paintContainer(p, t); });
@@ -521,8 +542,10 @@ void NotchView::paintContent(QPainter& painter, double t, const QRectF& containe
     TopNotchBar::Indicators shown = indicators(t);
     shown.isDrawn = withIndicators;
     const bool fading = m_barFade.isMoving(t);
-    m_bar.paint(painter, bar, m_layout.centreWidth(), m_model.geometry.hasHardwareNotch, m_barContent,
-        fading ? &m_previousBarContent : nullptr, m_barFade.value(t), shown);
+    if (reachesClip(painter, bar)) {
+        m_bar.paint(painter, bar, m_layout.centreWidth(), m_model.geometry.hasHardwareNotch, m_barContent,
+            fading ? &m_previousBarContent : nullptr, m_barFade.value(t), shown);
+    }
     paintSection(painter, t, container);
 }
 
@@ -553,7 +576,8 @@ void NotchView::paintSection(QPainter& painter, double t, const QRectF& containe
         p.translate(0, slide);
         p.fillRect(section.divider, Shading::white(0.08));
         const double feed = std::clamp(m_tab.value(t), 0.0, 1.0);
-        ExpandedHeader::paint(p, section.header, feed, m_settings->plazaTheme());
+        if (reachesClip(p, QRectF(section.area.topLeft(), QPointF(section.area.right(), section.body.top()))))
+            ExpandedHeader::paint(p, section.header, feed, m_settings->plazaTheme());
         PaintLayer::paint(
             p, section.body, 1.0 - feed, [&](QPainter& q) { paintTab(q, ExpandedTab::diorama, section); });
         PaintLayer::paint(p, section.body, feed, [&](QPainter& q) { paintTab(q, ExpandedTab::feed, section); });
@@ -820,7 +844,7 @@ void NotchView::onListTick()
         if (!rect.intersects(viewport))
             continue;
         const EventRowView& row = list.rows().at(i);
-        const EventRowView painted(row.event(), m_listPaintedDate, row.accentColor(), row.replayURL());
+        const EventRowView painted = row.at(m_listPaintedDate);
         if (painted.relativeTimestamp() == row.relativeTimestamp())
             continue;
         const EventRowView::Layout before = painted.layout(rect, this);
@@ -843,7 +867,9 @@ void NotchView::syncStage(bool refreshVisitors)
         if (visitors != m_visitors) {
             m_visitors = std::move(visitors);
             m_stage->setVisitors(m_visitors);
-            if (isSectionShowing(now())) // only the expanded section shows them
+            // Only the diorama tab shows them; a feed tab at rest has nothing of them to repaint.
+            const double t = now();
+            if (isSectionShowing(t) && (m_activeTab == ExpandedTab::diorama || m_tab.isMoving(t)))
                 update();
         }
     }

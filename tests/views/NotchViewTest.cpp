@@ -589,6 +589,72 @@ TEST_F(NotchViewTest, RestingFramesDrawTheSamePixelsAsAFullPaint)
     }
 }
 
+// A list tick repaints only the relative times that read differently (a row whose texts move with its
+// time's width: the whole row), and what it paints is what a whole new paint of the panel shows, at either
+// pixel ratio, also for rows with flags, names that must be shortened and a row cut by the viewport.
+TEST_F(NotchViewTest, ListTicksRepaintTheChangedTimesAsAWholePaintShowsThem)
+{
+    makeView();
+    QList<PostHogEvent> list;
+    const QStringList countries {
+        QStringLiteral("us"), QStringLiteral("de"), QStringLiteral("jp"), QStringLiteral("br")};
+    for (int i = 0; i < 12; ++i) {
+        PostHogEvent e = event(QStringLiteral("e%1").arg(i), QStringLiteral("v%1").arg(i), i < 7 ? 3 + 8 * i : 60 * i,
+            i % 2 ? QStringLiteral("checkout_started_with_saved_card") : QStringLiteral("$pageview"));
+        e.appName = QStringLiteral("Harbor Shop Storefront (production)");
+        e.pathname = QStringLiteral("/blog/2025/how-we-rebuilt-the-checkout-from-scratch");
+        e.countryCode = countries[i % countries.size()];
+        list << e;
+    }
+    expandWith(list);
+    click(m_view->controlRect(Control::feedPill).center());
+    settle();
+    const QRectF container = m_view->containerRect();
+    const QRect bar = TopNotchBar::indicatorArea(
+        QRectF(container.left(), 0, container.width(), ContainerGeometry::topBarHeight(m_windowModel.geometry())),
+        true);
+    const QRectF viewport(QPointF(m_view->containerRect().left(), m_view->controlRect(Control::feedPill).bottom()),
+        container.bottomRight());
+
+    PaintRecorder paints(m_view.get());
+    long long smallest = -1;
+    for (int tick = 0; tick < 12; ++tick) {
+        paints.regions.clear();
+        m_scheduler.advanceBy(NotchView::feedTimelineSeconds);
+        QCoreApplication::processEvents();
+        QRegion painted;
+        for (const QRegion& r : paints.regions)
+            painted += r;
+        const QRegion list = painted - bar;
+        if (list.isEmpty())
+            continue;
+        smallest = smallest < 0 ? area(list) : std::min(smallest, area(list));
+        for (double dpr : {1.0, 2.0}) {
+            SCOPED_TRACE(::testing::Message() << "tick " << tick << " at " << dpr);
+            const QImage whole = render(dpr);
+            QImage part(whole.size(), QImage::Format_ARGB32_Premultiplied);
+            part.setDevicePixelRatio(dpr);
+            part.fill(Qt::transparent);
+            m_view->render(&part, list.boundingRect().topLeft(), list, QWidget::DrawChildren);
+            int worst = 0;
+            for (const QRect& r : list) {
+                const QRect pixels(r.topLeft() * dpr, r.size() * dpr);
+                for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                        const QColor a = whole.pixelColor(x, y);
+                        const QColor b = part.pixelColor(x, y);
+                        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                            std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+                    }
+                }
+            }
+            EXPECT_LE(worst, 2);
+        }
+    }
+    ASSERT_GE(smallest, 0) << "the times changed";
+    EXPECT_LT(smallest, viewport.width() * viewport.height() / 20) << "a tick that changes times alone repaints them";
+}
+
 TEST_F(NotchViewTest, HiddenPanelStaysUnpaintedWhilePollsTakeItsVisitorsAway)
 {
     makeView();

@@ -1,0 +1,85 @@
+#pragma once
+
+// The text styles of the feed's rows on one kind of device, and what laying a row out asks of them (the
+// width of a text, its shortened form), remembered from one layout to the next. Measuring a text makes
+// the font engine shape it again every time, and for a text with a colour flag (a visitor's summary)
+// that means decoding the flag's bitmap again to learn its advance; a list tick lays each row whose
+// time changed out twice, and every repaint and hit test once more.
+
+#include "paint/TextStyle.h"
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+
+#include <array>
+
+class QPaintDevice;
+
+namespace tidewick {
+
+class EventRowStyles
+{
+public:
+    enum class Text
+    {
+        name,
+        path,
+        island,
+        separator,
+        summary,
+        time,
+        inspect
+    };
+
+    /// The styles of rows drawn on `device`, shared by all devices that measure text alike (the same
+    /// DPI, hinting and desktop fonts). The reference lasts until the next call.
+    static EventRowStyles& on(const QPaintDevice* device);
+
+    /// The style of `text`; the island's and the Inspect label's colours are the row's to choose.
+    const TextStyle& style(Text text) const { return m_styles[static_cast<std::size_t>(text)]; }
+
+    /// The advance of `s` in the style of `text`.
+    double width(Text text, const QString& s);
+    /// `s` in the style of `text` shortened to fit `width`, as TextStyle::elided shortens it.
+    QString elided(Text text, const QString& s, double width, Qt::TextElideMode mode);
+
+    /// The height of a row's first line (name and path) and of its second (island, summary, time).
+    double firstLine() const { return m_firstLine; }
+    double secondLine() const { return m_secondLine; }
+
+private:
+    struct Device
+    {
+        int dpiX = 0;
+        int dpiY = 0;
+        bool lightlyHinted = false;
+        QFont general;
+        QFont fixed;
+        bool operator==(const Device&) const = default;
+    };
+    struct Measure
+    {
+        Text text;
+        QString s;
+        double width;
+        Qt::TextElideMode mode;
+        bool operator==(const Measure&) const = default;
+        friend size_t qHash(const Measure& m, size_t seed = 0)
+        {
+            return qHashMulti(seed, static_cast<int>(m.text), m.s, m.width, static_cast<int>(m.mode));
+        }
+    };
+
+    static Device deviceOf(const QPaintDevice* device);
+    explicit EventRowStyles(const QPaintDevice* device);
+
+    Device m_device;
+    std::array<TextStyle, 7> m_styles;
+    double m_firstLine;
+    double m_secondLine;
+    QHash<Measure, double> m_widths;
+    QHash<Measure, QString> m_elided;
+};
+
+} // namespace tidewick
