@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -46,6 +48,26 @@ QIcon statusSymbolIcon()
             fallback.addPixmap(pixmap);
     }
     return QIcon::fromTheme(QStringLiteral(TIDEWICK_APP_ID "-symbolic"), fallback);
+}
+
+// The installed theme's icon where there is one; the compiled-in copy from a build tree. Looking it up
+// reads the icon theme's index, a few milliseconds, so it waits for the first window that shows it:
+// the settings window. The panel and the menus are frameless windows the window manager never decorates.
+void useApplicationIcon()
+{
+    if (!QGuiApplication::windowIcon().isNull())
+        return;
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral(TIDEWICK_APP_ID), QIcon(QStringLiteral(":/icons/" TIDEWICK_APP_ID ".svg"))));
+}
+
+// The panel's first layout measures text, and the font database it needs (the font configuration read
+// and every installed font listed) is the biggest single piece of start-up. Loaded on a worker from
+// the start, it is ready, or nearly, by the time the panel is built; Qt's font database is shared
+// between threads behind its own lock, so the panel just waits for whatever is left.
+void startLoadingFonts()
+{
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
 } // namespace
@@ -233,6 +255,7 @@ void AppDelegate::handleOpenSettings()
         return;
     }
 
+    useApplicationIcon();
     // Titled and closable only: no minimise or maximise button, and the size is the content's own.
     auto window = std::make_unique<QWidget>(
         nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -285,9 +308,7 @@ void AppDelegate::configureApplication(bool launchedThroughXWayland)
     QApplication::setOrganizationName(QStringLiteral("Tidewick"));
     QApplication::setApplicationName(QStringLiteral("Tidewick"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TIDEWICK_APP_ID));
-    // The installed theme's icon where there is one; the compiled-in copy from a build tree.
-    QGuiApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral(TIDEWICK_APP_ID), QIcon(QStringLiteral(":/icons/" TIDEWICK_APP_ID ".svg"))));
+    startLoadingFonts();
     // The tray icon and the panel keep the program alive; closing the settings window only hides it.
     QApplication::setQuitOnLastWindowClosed(false);
     if (launchedThroughXWayland)

@@ -62,7 +62,8 @@ public:
     static QString statusLine(const ConnectionStatus& status, int activeUserCount);
 
     /// Names the running application (so QSettings' native file is ~/.config/Tidewick/Tidewick.conf),
-    /// keeps it alive when its last window closes, and says once when it runs through XWayland.
+    /// keeps it alive when its last window closes, starts loading the font database on a worker, and
+    /// says once when it runs through XWayland.
     static void configureApplication(bool launchedThroughXWayland);
 
     /// The settings store, once launched.
@@ -89,7 +90,7 @@ public Q_SLOTS:
     void handleShowPanel();
     /// Starts one poll and returns at once.
     void handlePollNow();
-    /// Shows the settings window, creating it the first time.
+    /// Shows the settings window, creating it (and giving the application its icon) the first time.
     void handleOpenSettings();
     /// Feeds one made-up visitor through the simulated-event path, to try the panel without traffic.
     void handleSimulateVisitor();
