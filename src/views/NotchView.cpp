@@ -242,9 +242,12 @@ void NotchView::syncLists(const Change& change)
 {
     if (change.becameExpanded)
         m_scrollOffsets = {};
-    // A shorter list may no longer reach as far as it was scrolled.
-    for (ExpandedTab tab : allExpandedTabs())
-        m_scrollOffsets[tab] = std::clamp(m_scrollOffsets[tab], 0.0, maximumScrollOffset(tab));
+    // A shorter list may no longer reach as far as it was scrolled. Measuring a list's rows takes a
+    // few milliseconds, and a list at its top (every list of a panel that just opened) stays there.
+    for (ExpandedTab tab : allExpandedTabs()) {
+        if (m_scrollOffsets[tab] > 0)
+            m_scrollOffsets[tab] = std::min(m_scrollOffsets[tab], maximumScrollOffset(tab));
+    }
     if (!showsLists(m_model.state, m_model.events))
         m_listTimeline.stop();
     else if (change.newList || !m_listTimeline.isRunning())
@@ -325,6 +328,9 @@ void NotchView::onFrame()
     if (containerMoving || m_containerWasMoving)
         syncStage(false);
     m_containerWasMoving = containerMoving;
+    // Open, the section draws itself; closed, it is not drawn until the next opening.
+    if (!m_section.isMoving(t))
+        m_sectionSnapshot.clear();
     const bool moving = isMoving(t);
     if (!moving && m_opacity.value(t) <= 0)
         return; // at rest and invisible: nothing to draw until a model changes
@@ -401,17 +407,22 @@ QPainterPath NotchView::containerShape() const
 
 EventList NotchView::listFor(ExpandedTab tab) const
 {
+    return listFor(tab, m_listTimeline.referenceDate());
+}
+
+EventList NotchView::listFor(ExpandedTab tab, TimePoint referenceDate) const
+{
     if (tab == ExpandedTab::diorama) {
         if (const PlazaVisitor* visitor = selectedVisitor()) {
             // Under the stage: the selected visitor's latest event as one row in its hoodie colour.
             const PostHogEvent& latest = visitor->latestEvent;
             return EventList(EventList::Form::feed,
-                {EventRowView(latest, m_listTimeline.referenceDate(), visitor->hoodieColor(), m_model.instance,
-                    m_model.primaryProjectId)});
+                {EventRowView(
+                    latest, referenceDate, visitor->hoodieColor(), m_model.instance, m_model.primaryProjectId)});
         }
     }
     return EventList(tab == ExpandedTab::feed ? EventList::Form::feed : EventList::Form::diorama,
-        EventList::rowsFor(m_model.events, m_listTimeline.referenceDate(), m_model.instance, m_model.primaryProjectId));
+        EventList::rowsFor(m_model.events, referenceDate, m_model.instance, m_model.primaryProjectId));
 }
 
 // Nowhere to scroll while no list shows.
@@ -565,35 +576,85 @@ void NotchView::paintSection(QPainter& painter, double t, const QRectF& containe
     const double presence = m_section.value(t);
     if (presence <= 0.0005)
         return;
+    // Fades in while sliding down from the top edge, and out the same way.
+    const double hidden = 1.0 - std::min(presence, 1.0);
+    if (sectionSlidesAlone(t)) {
+        prepareSectionSnapshot(PaintLayer::deviceScale(painter), m_scrollOffsets, m_listTimeline.referenceDate());
+        m_sectionSnapshot.paint(painter, -hidden * m_layout.section().area.height(), presence);
+        m_listPaintedDate = m_listTimeline.referenceDate();
+        return;
+    }
     // While the container's width animates, the section follows it.
     const NotchLayout::Section section = container == m_layout.container()
         ? m_layout.section()
         : NotchLayout::sectionIn(container, m_model.geometry, this);
-    // Fades in while sliding down from the top edge, and out the same way.
-    const double slide = -(1.0 - std::min(presence, 1.0)) * section.area.height();
+    const double slide = -hidden * section.area.height();
     PaintLayer::paint(painter, section.area.translated(0, slide), presence, [&](QPainter& p) {
         p.save();
         p.translate(0, slide);
-        p.fillRect(section.divider, Shading::white(0.08));
-        const double feed = std::clamp(m_tab.value(t), 0.0, 1.0);
-        if (reachesClip(p, QRectF(section.area.topLeft(), QPointF(section.area.right(), section.body.top()))))
-            ExpandedHeader::paint(p, section.header, feed, m_settings->plazaTheme());
-        PaintLayer::paint(
-            p, section.body, 1.0 - feed, [&](QPainter& q) { paintTab(q, ExpandedTab::diorama, section); });
-        PaintLayer::paint(p, section.body, feed, [&](QPainter& q) { paintTab(q, ExpandedTab::feed, section); });
+        paintSectionContent(
+            p, section, std::clamp(m_tab.value(t), 0.0, 1.0), m_scrollOffsets, m_listTimeline.referenceDate());
         p.restore();
     });
 }
 
-void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const NotchLayout::Section& section)
+void NotchView::paintSectionContent(QPainter& painter, const NotchLayout::Section& section, double feed,
+    const PerTab<double>& scrollOffsets, TimePoint listDate)
 {
-    const double offset = m_scrollOffsets[tab];
-    m_listPaintedDate = m_listTimeline.referenceDate();
+    painter.fillRect(section.divider, Shading::white(0.08));
+    if (reachesClip(painter, QRectF(section.area.topLeft(), QPointF(section.area.right(), section.body.top()))))
+        ExpandedHeader::paint(painter, section.header, feed, m_settings->plazaTheme());
+    for (const ExpandedTab tab : allExpandedTabs()) {
+        PaintLayer::paint(painter, section.body, tab == ExpandedTab::feed ? feed : 1.0 - feed,
+            [&](QPainter& q) { paintTab(q, tab, section, scrollOffsets[tab], listDate); });
+    }
+}
+
+// The section as the expanded panel shows it at rest, whatever the container does meanwhile.
+NotchLayout::Section NotchView::expandedSection() const
+{
+    if (m_model.state == NotchState::expanded)
+        return m_layout.section();
+    return NotchLayout::sectionIn(
+        NotchLayout::restingContainer(NotchState::expanded, m_model.geometry, width()), m_model.geometry, this);
+}
+
+// While the panel opens or closes, nothing in the section changes but where it stands and how much of
+// it shows: it slides as one picture. Its width follows the container's by a few points at most, which
+// the picture, laid out for the open panel, does not. A tab switch changes the section itself, and the
+// idle panel's shrinking into the notch would scale the picture.
+bool NotchView::sectionSlidesAlone(double t) const
+{
+    return m_section.isMoving(t) && !m_tab.isMoving(t) && m_scaleX.value(t) == 1 && m_scaleY.value(t) == 1;
+}
+
+void NotchView::prepareSectionSnapshot(double deviceScale, const PerTab<double>& scrollOffsets, TimePoint listDate)
+{
+    const NotchLayout::Section section = expandedSection();
+    SectionKey key {section.area, deviceScale, m_activeTab, scrollOffsets[m_activeTab], m_settings->plazaTheme(),
+        m_model.events, m_model.instance, m_model.primaryProjectId, m_visitors, m_stage->selectedVisitorID(), {}, 0};
+    const EventList list = listFor(m_activeTab, listDate);
+    for (const EventRowView& row : list.rows())
+        key.times << row.relativeTimestamp();
+    if (m_activeTab == ExpandedTab::diorama)
+        key.stageFrame = m_stage->renderFrame(deviceScale).cacheKey();
+    if (!m_sectionSnapshot.isEmpty() && key == m_sectionKey)
+        return;
+    m_sectionKey = key;
+    const double feed = m_activeTab == ExpandedTab::feed ? 1.0 : 0.0;
+    m_sectionSnapshot.render(section.area, deviceScale,
+        [&](QPainter& painter) { paintSectionContent(painter, section, feed, scrollOffsets, listDate); });
+}
+
+void NotchView::paintTab(
+    QPainter& painter, ExpandedTab tab, const NotchLayout::Section& section, double offset, TimePoint listDate)
+{
+    m_listPaintedDate = listDate;
     if (tab == ExpandedTab::feed) {
         if (m_model.events.isEmpty())
             FeedEmptyState::paint(painter, section.body);
         else
-            listFor(tab).paint(painter, section.body, offset);
+            listFor(tab, listDate).paint(painter, section.body, offset);
         return;
     }
     // The stage draws itself while the tab is at rest; while the section or the tabs move, its frame
@@ -601,7 +662,7 @@ void NotchView::paintTab(QPainter& painter, ExpandedTab tab, const NotchLayout::
     if (!m_stage->isVisible() && !section.stage.isEmpty())
         painter.drawImage(section.stage.topLeft(), m_stage->renderFrame(PaintLayer::deviceScale(painter)));
     if (!m_model.events.isEmpty()) {
-        listFor(tab).paint(painter, section.belowStage, offset);
+        listFor(tab, listDate).paint(painter, section.belowStage, offset);
         return;
     }
     const TextStyle caption(10, QFont::Normal, Shading::white(0.4), painter.device());
@@ -629,11 +690,16 @@ void NotchView::setPointerInside(bool inside)
     if (inside == m_pointerInside)
         return;
     m_pointerInside = inside;
-    // A pointer over the bar comes before the click or the hover delay that expands it: the stage's
-    // first frame (sprites, backdrop, laid-out tags, the fonts behind them) is made now, so the
-    // expansion opens on a ready frame instead of waiting a few frames' time for it.
-    if (inside && m_model.state != NotchState::expanded && m_activeTab == ExpandedTab::diorama)
-        m_stage->renderFrame(devicePixelRatioF());
+    // A pointer over the bar comes before the click or the hover delay that expands it: the section's
+    // picture (the stage's frame with its sprites and tags, the header, the list, the fonts behind
+    // them) is made now, with the lists as the expansion starts them, so the expansion opens on a ready
+    // frame instead of waiting a few frames' time for it. A pointer that leaves without it lets it go.
+    if (m_model.state != NotchState::expanded && !isSectionShowing(now())) {
+        if (inside)
+            prepareSectionSnapshot(devicePixelRatioF(), {}, m_clock->now());
+        else
+            m_sectionSnapshot.clear();
+    }
     m_client->setPointerInsideNotch(inside);
 }
 
@@ -860,7 +926,8 @@ void NotchView::onListTick()
 
 void NotchView::syncStage(bool refreshVisitors)
 {
-    m_stage->setGeometry(m_layout.section().stage.toRect());
+    // Where the open panel shows it, also while it is drawn into the section on the way there.
+    m_stage->setGeometry(expandedSection().stage.toRect());
     m_stage->setApps(m_model.apps);
     if (refreshVisitors) {
         QList<PlazaVisitor> visitors = PlazaVisitor::buildVisitors(m_client->activeEvents(), 16);

@@ -11,6 +11,7 @@
 #include "core/NotchGeometry.h"
 #include "core/NotchState.h"
 #include "core/PostHogEvent.h"
+#include "core/PlazaTheme.h"
 #include "core/PostHogInstance.h"
 #include "core/TimePoint.h"
 #include "diorama/PlazaVisitor.h"
@@ -22,6 +23,7 @@
 #include "views/ListTimeline.h"
 #include "views/NotchLayout.h"
 #include "views/PerTab.h"
+#include "views/SectionSnapshot.h"
 #include "views/Spring.h"
 #include "views/TopNotchBar.h"
 
@@ -31,6 +33,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
+#include <QStringList>
 #include <QTransform>
 #include <QWidget>
 
@@ -165,6 +168,25 @@ private:
         bool operator==(const BackdropKey&) const = default;
     };
 
+    // Everything the expanded section shows with its tab at rest.
+    struct SectionKey
+    {
+        QRectF area;
+        double deviceScale = 0;
+        ExpandedTab tab = ExpandedTab::diorama;
+        double scrollOffset = 0;
+        PlazaTheme theme = PlazaTheme::floatingIslands;
+        QList<PostHogEvent> events;
+        std::optional<PostHogInstance> instance;
+        QString primaryProjectId;
+        QList<PlazaVisitor> visitors;
+        std::optional<QString> selectedVisitor;
+        QStringList times; // the rows' relative times
+        qint64 stageFrame = 0;
+
+        bool operator==(const SectionKey&) const = default;
+    };
+
     Snapshot readModels() const;
     void scheduleSync();
     void sync();
@@ -186,6 +208,7 @@ private:
 
     NotchLayout layoutAtRest() const;
     EventList listFor(ExpandedTab tab) const;
+    EventList listFor(ExpandedTab tab, TimePoint referenceDate) const;
     double maximumScrollOffset(ExpandedTab tab) const;
     NotchLayout::Hit hitAt(QPointF point) const;
     bool isWalking() const;
@@ -197,7 +220,13 @@ private:
     void paintContainer(QPainter& painter, double t, bool withIndicators = true);
     void paintContent(QPainter& painter, double t, const QRectF& container, bool withIndicators);
     void paintSection(QPainter& painter, double t, const QRectF& container);
-    void paintTab(QPainter& painter, ExpandedTab tab, const NotchLayout::Section& section);
+    void paintSectionContent(QPainter& painter, const NotchLayout::Section& section, double feed,
+        const PerTab<double>& scrollOffsets, TimePoint listDate);
+    void paintTab(QPainter& painter, ExpandedTab tab, const NotchLayout::Section& section, double scrollOffset,
+        TimePoint listDate);
+    NotchLayout::Section expandedSection() const;
+    bool sectionSlidesAlone(double t) const;
+    void prepareSectionSnapshot(double deviceScale, const PerTab<double>& scrollOffsets, TimePoint listDate);
 
     void setActiveTab(ExpandedTab tab);
     void activate(NotchLayout::Hit hit);
@@ -262,6 +291,10 @@ private:
     // The container under the dot and the figure, drawn once for as long as it stays the same.
     QImage m_backdrop;
     BackdropKey m_backdropKey;
+
+    // The section while it slides in or out, drawn once for as long as what it shows stays the same.
+    SectionSnapshot m_sectionSnapshot;
+    SectionKey m_sectionKey;
 
     PlazaStageView* m_stage = nullptr;
     QList<PlazaVisitor> m_visitors;

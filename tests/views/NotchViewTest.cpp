@@ -655,6 +655,52 @@ TEST_F(NotchViewTest, ListTicksRepaintTheChangedTimesAsAWholePaintShowsThem)
     EXPECT_LT(smallest, viewport.width() * viewport.height() / 20) << "a tick that changes times alone repaints them";
 }
 
+// The section slides in as a picture made while the pointer reaches the bar, before the click: an event
+// that comes in between is in the opening frames all the same, as if the picture were made after it.
+TEST_F(NotchViewTest, OpeningFramesShowWhatArrivedAfterThePointerReachedTheBar)
+{
+    m_windowModel.setGeometry(noNotch());
+    const auto openingFrame = [&](bool arrivesAfterThePointer) {
+        const std::unique_ptr<PostHogClient> client = newClient();
+        m_view
+            = std::make_unique<NotchView>(client.get(), &m_settings, &m_windowModel, &m_clock, &m_scheduler, &m_opener);
+        m_view->resize(410, 380);
+        m_view->show();
+        client->ingest({event(QStringLiteral("a"), QStringLiteral("ann"), 30),
+                           event(QStringLiteral("b"), QStringLiteral("bob"), 50)},
+            false);
+        settle(8);
+        // The feed tab, chosen at an earlier opening.
+        client->toggleExpandedFromNotch();
+        settle();
+        click(m_view->controlRect(Control::feedPill).center());
+        client->toggleExpandedFromNotch();
+        mouse(QEvent::MouseMove, QPointF(5, 370));
+        settle();
+        // A visitor already there, so no arrival cue tells the two runs apart.
+        const PostHogEvent late = event(QStringLiteral("c"), QStringLiteral("ann"), 0, QStringLiteral("$autocapture"));
+        if (!arrivesAfterThePointer) {
+            client->ingest({late}, false);
+            settle(0);
+        }
+        mouse(QEvent::MouseMove, QPointF(m_view->containerRect().center().x(), 10));
+        if (arrivesAfterThePointer) {
+            client->ingest({late}, false);
+            settle(0);
+        }
+        client->toggleExpandedFromNotch();
+        settle(0.3); // the section still slides in, its newest row in sight
+        const QImage frame = render(1);
+        m_view.reset();
+        return frame;
+    };
+    const QImage before = openingFrame(false);
+    const QImage between = openingFrame(true);
+    const ImageDifference d = difference(before, between, 2);
+    ASSERT_TRUE(d.sameSize);
+    EXPECT_LE(d.maxLevels, 2);
+}
+
 TEST_F(NotchViewTest, HiddenPanelStaysUnpaintedWhilePollsTakeItsVisitorsAway)
 {
     makeView();

@@ -1,5 +1,6 @@
 // The painters of the notch views, drawn into images at pixel ratios 1 and 2 and probed where the
-// pixels carry meaning: the container's shape, the pulse dot, the walking figure and an event row.
+// pixels carry meaning: the container's shape, the pulse dot, the walking figure, an event row and the
+// section's sliding picture.
 
 #include "core/AppAccentColor.h"
 #include "views/ContainerGeometry.h"
@@ -7,7 +8,9 @@
 #include "views/EventRowView.h"
 #include "views/LivePulseDot.h"
 #include "views/MiniWalkingStickFigure.h"
+#include "views/SectionSnapshot.h"
 #include "views/ViewsFixture.h"
+#include "paint/PaintLayer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -111,6 +114,48 @@ TEST(ContainerPainter, TheShadowFadesInBelowTheTopTheContainerHangsFrom)
         previous = alpha;
     }
     EXPECT_GT(previous, 20) << "the side shadow shows further down";
+}
+
+// The picture put down slid and faded shows what drawing the same group in place would, for slides that
+// land on whole pixels, from the painter's coordinates inside an enclosing layer as the view uses it.
+TEST(SectionSnapshot, SlidAndFadedItLooksAsTheGroupDrawnInPlace)
+{
+    const QRectF area(13, 34, 120, 60);
+    const auto draw = [&](QPainter& p) {
+        p.fillRect(area.adjusted(10, 4, -60, -40), QColor(40, 200, 90));
+        p.setBrush(QColor(255, 255, 255, 140));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(area.center(), 30.3, 12.6); // overlaps the rectangle: a group, not two fades
+        p.setPen(Qt::white);
+        p.drawText(area.adjusted(6, 30, 0, 0), QStringLiteral("Pageview 12s ago"));
+    };
+    for (double dpr : {1.0, 2.0}) {
+        SectionSnapshot snapshot;
+        snapshot.render(area, dpr, draw);
+        for (const double slide : {0.0, -20.0, -41.0 + 0.5 * (dpr - 1.0)}) {
+            for (const double opacity : {1.0, 0.35}) {
+                SCOPED_TRACE(::testing::Message() << "slide " << slide << " opacity " << opacity << " at " << dpr);
+                const auto inLayer = [&](const std::function<void(QPainter&)>& content) {
+                    QImage image = canvas(QSizeF(160, 110), dpr, Qt::black);
+                    paintOn(image, [&](QPainter& p) {
+                        PaintLayer::paint(p, QRectF(5, 20, 150, 80), 1.0, content,
+                            [](QPainter& m) { m.fillRect(QRectF(5, 20, 150, 80), Qt::black); });
+                    });
+                    return image;
+                };
+                const QImage direct = inLayer([&](QPainter& p) {
+                    PaintLayer::paint(p, area.translated(0, slide), opacity, [&](QPainter& q) {
+                        q.translate(0, slide);
+                        draw(q);
+                    });
+                });
+                const QImage slid = inLayer([&](QPainter& p) { snapshot.paint(p, slide, opacity); });
+                const ImageDifference d = difference(direct, slid, 2);
+                ASSERT_TRUE(d.sameSize);
+                EXPECT_LE(d.maxLevels, 2);
+            }
+        }
+    }
 }
 
 TEST(LivePulseDot, StaticDotHasSevenPointCoreOverNinePointGlow)
