@@ -5,9 +5,10 @@
 //   bench_diorama                          compare, print the share of the stage each frame repaints,
 //                                          then time both ways for every theme
 //   bench_diorama --save-frames=DIR        also write the compared frames as PNGs
-//   bench_diorama --callgrind-frame=cached|direct [--theme=islands|street|cafe]
-//                                          warm up, then paint one frame with callgrind's instrumentation
-//                                          on (see callgrind-frame.sh, which prints the count)
+//   bench_diorama --callgrind-frame=cached|direct|changes [--theme=islands|street|cafe] [--scale=S]
+//                                          warm up, then paint one frame (changes: a second of frames
+//                                          into a kept buffer, as the running stage does) with callgrind's
+//                                          instrumentation on (see callgrind-frame.sh, which prints the count)
 
 #include "BenchStage.h"
 #include "FrameComparison.h"
@@ -27,6 +28,7 @@
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -38,6 +40,8 @@ namespace tidewick::bench {
 namespace {
 
 constexpr double frameSeconds = 1.0 / 60.0;
+// The frames the changes mode of --callgrind-frame counts (callgrind-frame.sh divides by it).
+constexpr int changesFrames = 60;
 
 TimePoint startInstant()
 {
@@ -223,19 +227,22 @@ private:
     std::map<std::string, std::map<std::string, double>> m_times;
 };
 
-int callgrindFrame(std::string_view mode, PlazaTheme theme)
+int callgrindFrame(std::string_view mode, PlazaTheme theme, double scale)
 {
     const BenchStage stage(startInstant());
     TimePoint now = startInstant();
-    const bool cached = mode == "cached";
+    const bool cached = mode != "direct";
+    const bool changes = mode == "changes";
     PlazaFrameCache cache(typeface());
-    QImage target = PlazaFramePainter::makeTarget(BenchStage::size, BenchStage::deviceScale);
+    QImage target = PlazaFramePainter::makeTarget(BenchStage::size, scale);
     auto paintOne = [&] {
-        const PlazaFrame frame = stage.frame(theme, now);
-        if (cached)
-            cache.paint(target, frame, BenchStage::deviceScale);
+        const PlazaFrame frame = stage.frame(theme, now, scale);
+        if (changes)
+            cache.paintChanges(target, frame, scale);
+        else if (cached)
+            cache.paint(target, frame, scale);
         else
-            PlazaFramePainter::paint(target, frame, typeface(), BenchStage::deviceScale);
+            PlazaFramePainter::paint(target, frame, typeface(), scale);
         now += secondsToDuration(frameSeconds);
     };
     // Fonts, glyph caches and (for the cache) ten seconds of running first, as on a stage that is open.
@@ -243,7 +250,8 @@ int callgrindFrame(std::string_view mode, PlazaTheme theme)
         paintOne();
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_TOGGLE_COLLECT;
-    paintOne();
+    for (int i = 0; i < (changes ? changesFrames : 1); ++i)
+        paintOne();
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_STOP_INSTRUMENTATION;
     benchmark::DoNotOptimize(target.constBits());
@@ -262,6 +270,7 @@ int main(int argc, char** argv)
 
     std::optional<std::string> callgrindMode;
     tidewick::PlazaTheme theme = tidewick::PlazaTheme::floatingIslands;
+    double scale = BenchStage::deviceScale;
     QString saveDir;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
@@ -275,6 +284,12 @@ int main(int argc, char** argv)
                 return 2;
             }
             theme = *named;
+        } else if (arg.starts_with("--scale=")) {
+            scale = std::atof(std::string(arg.substr(std::strlen("--scale="))).c_str());
+            if (!(scale > 0) || scale > 8) {
+                std::fprintf(stderr, "--scale takes a pixel ratio above 0 and up to 8\n");
+                return 2;
+            }
         } else if (arg.starts_with("--save-frames=")) {
             saveDir = QString::fromUtf8(arg.substr(std::strlen("--save-frames=")).data());
         } else {
@@ -282,11 +297,11 @@ int main(int argc, char** argv)
         }
     }
     if (callgrindMode) {
-        if (*callgrindMode != "cached" && *callgrindMode != "direct") {
-            std::fprintf(stderr, "--callgrind-frame takes cached or direct\n");
+        if (*callgrindMode != "cached" && *callgrindMode != "direct" && *callgrindMode != "changes") {
+            std::fprintf(stderr, "--callgrind-frame takes cached, direct or changes\n");
             return 2;
         }
-        return callgrindFrame(*callgrindMode, theme);
+        return callgrindFrame(*callgrindMode, theme, scale);
     }
 
     const bool same = compareRenderers(saveDir);
