@@ -151,7 +151,7 @@ public:
     // Runs of tiles along each row of tiles, a short gap bridged, and rows of the same runs joined:
     // every rectangle costs a request to the display server and a clip of its own, so fewer, slightly
     // larger ones are cheaper. Sorted by y then x, each row one band, as QRegion::setRects() takes them.
-    QRegion region() const
+    std::vector<QRect> rects() const
     {
         constexpr int bridged = 3; // tiles of gap
         std::vector<QRect> rects;
@@ -181,9 +181,7 @@ public:
             }
             previous = runs;
         }
-        QRegion region;
-        region.setRects(rects.data(), static_cast<int>(rects.size()));
-        return region;
+        return rects;
     }
 
 private:
@@ -355,35 +353,48 @@ QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, d
         m_shownTarget = target.cacheKey();
         return QRegion(all);
     }
-    const QRegion changed = changes(m_shown, m_pieces, target.size());
-    if (!changed.isEmpty()) {
+    const std::vector<QRect> changed = changes(m_shown, m_pieces, target.size());
+    QRegion region;
+    if (!changed.empty()) {
         for (const QRect& rect : changed)
             copyPixels(target, m_backdrop.image, rect);
         compose(target, scale, &changed);
+        region.setRects(changed.data(), static_cast<int>(changed.size()));
     }
     m_shown = std::move(m_pieces);
     m_shownTarget = target.cacheKey();
-    return changed;
+    return region;
 }
 
 // What differs between two frames' pieces: where a piece came, went, moved, changed its pixels or its
 // opacity, or now lies in another order among the others. Drawings (the few pieces drawn afresh) count
 // as changed every frame. The answer is in whole tiles: a region of a few hundred small rectangles costs
 // more to build and to clip to than the few extra pixels a tile paints.
-QRegion PlazaFrameCache::changes(const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels)
+std::vector<QRect> PlazaFrameCache::changes(
+    const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels)
 {
     const auto same = [](const Placed& a, const Placed& b) {
-        return !a.drawing && !b.drawing && a.at == b.at && a.opacity == b.opacity
-            && a.image.cacheKey() == b.image.cacheKey();
+        return !a.drawing && !b.drawing && a.at == b.at && a.opacity == b.opacity && a.imageKey == b.imageKey;
     };
-    const auto hash = [](const Placed& p) { return qHashMulti(0, p.image.cacheKey(), p.at.x(), p.at.y(), p.opacity); };
+    TileMask changed(pixels);
+    // Most frames have the same pieces as the last, in the same order, some of them moved or faded: those
+    // are compared place by place, and what stayed keeps its order among the rest.
+    if (before.size() == after.size()) {
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (!same(before[i], after[i])) {
+                changed.add(before[i].rect);
+                changed.add(after[i].rect);
+            }
+        }
+        return changed.rects();
+    }
+    const auto hash = [](const Placed& p) { return qHashMulti(0, p.imageKey, p.at.x(), p.at.y(), p.opacity); };
     std::unordered_multimap<std::size_t, std::size_t> earlier;
     earlier.reserve(before.size());
     for (std::size_t j = 0; j < before.size(); ++j) {
         if (!before[j].drawing)
             earlier.emplace(hash(before[j]), j);
     }
-    TileMask changed(pixels);
     std::vector<bool> keptBefore(before.size(), false);
     std::vector<std::size_t> orderAfter;
     std::vector<std::size_t> matchOf(after.size(), 0);
@@ -417,50 +428,63 @@ QRegion PlazaFrameCache::changes(const std::vector<Placed>& before, const std::v
         if (matchOf[orderAfter[k]] != orderBefore[k])
             changed.add(after[orderAfter[k]].rect);
     }
-    return changed.region();
+    return changed.rects();
 }
 
 // Puts this frame's pieces, the border and the outline's mask over the backdrop already in `target`;
 // with `clip`, only there.
-void PlazaFrameCache::compose(QImage& target, double scale, const QRegion* clip)
+void PlazaFrameCache::compose(QImage& target, double scale, const std::vector<QRect>* clip)
 {
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!clip) {
         composeWithin(painter, scale, QRect(QPoint(0, 0), target.size()));
     } else {
-        // One rectangle at a time: under a clip of many rectangles the raster engine blends span by span
-        // and hands tall images to worker threads, whose wake-ups cost more than the blending itself.
-        for (const QRect& rect : *clip) {
-            painter.setClipRect(rect);
+        // One rectangle at a time, and each piece only its part inside it: under a clip of many rectangles
+        // the raster engine blends span by span and hands tall images to worker threads, whose wake-ups
+        // cost more than the blending itself.
+        for (const QRect& rect : *clip)
             composeWithin(painter, scale, rect);
-        }
     }
     painter.end();
     m_sprites.endFrame();
 }
 
+namespace {
+
+// The part of `image` at `at` that lies in `area`, put down without a clip.
+void drawPart(QPainter& painter, const QImage& image, QPoint at, const QRect& area)
+{
+    const QRect part = QRect(at, image.size()) & area;
+    if (!part.isEmpty())
+        painter.drawImage(part.topLeft(), image, part.translated(-at));
+}
+
+} // namespace
+
 void PlazaFrameCache::composeWithin(QPainter& painter, double scale, const QRect& area)
 {
     for (const Placed& piece : m_pieces) {
-        if (!piece.rect.intersects(area))
+        const QRect& r = piece.rect;
+        if (r.right() < area.left() || r.left() > area.right() || r.bottom() < area.top() || r.top() > area.bottom())
             continue;
         if (piece.drawing) {
+            // The few pieces drawn afresh are clipped to the area; everything else is put down in parts.
+            painter.setClipRect(area);
             drawInPoints(painter, scale, piece.drawing);
+            painter.setClipping(false);
         } else {
             painter.setOpacity(piece.opacity);
-            painter.drawImage(piece.at, piece.image);
+            drawPart(painter, piece.image, piece.at, area);
         }
     }
     painter.setOpacity(1);
-    for (const auto& [at, image] : m_backdrop.border) {
-        if (area.intersects(QRect(at, image.size())))
-            painter.drawImage(at, image);
-    }
+    for (const auto& [at, image] : m_backdrop.border)
+        drawPart(painter, image, at, area);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     for (std::size_t i = 0; i < m_backdrop.maskRects.size(); ++i) {
-        if (!m_backdrop.maskRects[i].isEmpty() && area.intersects(m_backdrop.maskRects[i]))
-            painter.drawImage(m_backdrop.maskRects[i].topLeft(), m_backdrop.masks[i]);
+        if (!m_backdrop.maskRects[i].isEmpty())
+            drawPart(painter, m_backdrop.masks[i], m_backdrop.maskRects[i].topLeft(), area);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -479,7 +503,7 @@ void PlazaFrameCache::putImage(const QImage& image, QPoint at, double opacity)
     const double level = std::round(std::min(opacity, 1.0) * opacityLevels) / opacityLevels;
     if (level <= 0)
         return;
-    m_pieces.push_back(Placed {image, at, level, QRect(at, image.size()), {}});
+    m_pieces.push_back(Placed {image, image.cacheKey(), at, level, QRect(at, image.size()), {}});
 }
 
 void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface&)> draw)
@@ -487,7 +511,7 @@ void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface
     // Its reach in pixels: the antialiased edge adds up to a pixel, the rounding out another.
     const QRectF points = DrawingSurface::measure(draw);
     const QRect reach = QRectF(points.topLeft() * scale, points.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
-    m_pieces.push_back(Placed {QImage(), QPoint(), 1, reach, std::move(draw)});
+    m_pieces.push_back(Placed {QImage(), 0, QPoint(), 1, reach, std::move(draw)});
 }
 
 void PlazaFrameCache::paintItem(const PlazaFrame& frame, const SceneItem& item, double scale)

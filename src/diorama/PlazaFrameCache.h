@@ -80,6 +80,7 @@ private:
     struct Placed
     {
         QImage image;
+        qint64 imageKey = 0; // the image's cache key, which tells its pixels apart
         QPoint at;
         double opacity = 1;
         QRect rect;
@@ -87,9 +88,10 @@ private:
     };
 
     bool prepare(QImage& target, const PlazaFrame& frame, double scale);
-    void compose(QImage& target, double scale, const QRegion* clip);
+    void compose(QImage& target, double scale, const std::vector<QRect>* clip);
     void composeWithin(QPainter& painter, double scale, const QRect& area);
-    static QRegion changes(const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels);
+    static std::vector<QRect> changes(
+        const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels);
     void put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity = 1.0);
     void putImage(const QImage& image, QPoint at, double opacity);
     void putDrawing(double scale, std::function<void(DrawingSurface&)> draw);
