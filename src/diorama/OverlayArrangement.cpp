@@ -98,15 +98,12 @@ void OverlayArrangement::fitTags(PlazaFrame& frame, OverlayMetrics& metrics)
     std::vector<double> natural(static_cast<std::size_t>(n));
     std::vector<double> half(static_cast<std::size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
-        const PlazaFrame::Tag& tag = frame.tags[i];
-        natural[static_cast<std::size_t>(i)]
-            = metrics.tagSize(tag.emoji, tag.name, tag.count, tag.hiddenCount, AppLandmarkTag::naturalMaxWidth).width()
-            / 2;
+        PlazaFrame::Tag& tag = frame.tags[i];
+        tag.size = metrics.tagSize(tag.emoji, tag.name, tag.count, tag.hiddenCount, AppLandmarkTag::naturalMaxWidth);
+        natural[static_cast<std::size_t>(i)] = tag.size.width() / 2;
         // Inside the stage, clear of its rounded corners.
         half[static_cast<std::size_t>(i)] = std::min(
             natural[static_cast<std::size_t>(i)], std::min(tag.center.x(), width - tag.center.x()) - edgeMargin);
-        frame.tags[i].size
-            = metrics.tagSize(tag.emoji, tag.name, tag.count, tag.hiddenCount, AppLandmarkTag::naturalMaxWidth);
     }
     // Two tags whose rows could meet share the room between their centres: a short one keeps its width
     // and leaves the rest to its neighbour; two long ones take half each.

@@ -29,7 +29,7 @@ void OverlayMetrics::setTypeface(const Typeface& typeface)
 }
 
 template <typename Measure>
-QSizeF OverlayMetrics::remembered(const QString& key, Measure&& measure)
+QSizeF OverlayMetrics::remembered(const Key& key, Measure&& measure)
 {
     if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
         return *it;
@@ -42,30 +42,26 @@ QSizeF OverlayMetrics::remembered(const QString& key, Measure&& measure)
 
 QSizeF OverlayMetrics::tagSize(const QString& emoji, const QString& name, int count, int hiddenCount, double maxWidth)
 {
-    const QString key = QStringLiteral("t\x1f%1\x1f%2\x1f%3\x1f%4\x1f%5")
-                            .arg(emoji, name, QString::number(count), QString::number(hiddenCount),
-                                QString::number(maxWidth, 'g', 17));
-    return remembered(
-        key, [&] { return AppLandmarkTag(emoji, name, count, Qt::white, m_typeface, maxWidth, hiddenCount).size(); });
+    return remembered(Key {'t', emoji, name, QString(), count, hiddenCount, maxWidth},
+        [&] { return AppLandmarkTag(emoji, name, count, Qt::white, m_typeface, maxWidth, hiddenCount).size(); });
 }
 
 QSizeF OverlayMetrics::bubbleSize(const QString& text)
 {
-    return remembered(
-        QStringLiteral("b\x1f") + text, [&] { return SpeechBubbleView(text, Qt::white, false, m_typeface).size(); });
+    return remembered(Key {'b', text, QString(), QString(), 0, 0, 0},
+        [&] { return SpeechBubbleView(text, Qt::white, false, m_typeface).size(); });
 }
 
 QSizeF OverlayMetrics::detailSize(const QString& title, const QString& firstLine, const QString& secondLine)
 {
-    const QString key = QStringLiteral("d\x1f%1\x1f%2\x1f%3").arg(title, firstLine, secondLine);
-    return remembered(key, [&] { return HoverDetailView(title, firstLine, secondLine, Qt::white, m_typeface).size(); });
+    return remembered(Key {'d', title, firstLine, secondLine, 0, 0, 0},
+        [&] { return HoverDetailView(title, firstLine, secondLine, Qt::white, m_typeface).size(); });
 }
 
 QSizeF OverlayMetrics::captionSize(const QString& firstLine, const QString& secondLine, double maxWidth)
 {
-    const QString key
-        = QStringLiteral("c\x1f%1\x1f%2\x1f%3").arg(firstLine, secondLine, QString::number(maxWidth, 'g', 17));
-    return remembered(key, [&] { return EmptyStateCaption(firstLine, secondLine, m_typeface, maxWidth).size(); });
+    return remembered(Key {'c', firstLine, secondLine, QString(), 0, 0, maxWidth},
+        [&] { return EmptyStateCaption(firstLine, secondLine, m_typeface, maxWidth).size(); });
 }
 
 } // namespace tidewick

@@ -731,7 +731,7 @@ void PlazaFrameCache::paintFigure(const PlazaFrame& frame, int index, double sca
 }
 
 const PlazaFrameCache::OverlayEntry& PlazaFrameCache::overlay(
-    const QString& key, const std::function<OverlayEntry()>& render)
+    const OverlayKey& key, const std::function<OverlayEntry()>& render)
 {
     auto it = m_overlays.find(key);
     if (it == m_overlays.end()) {
@@ -745,7 +745,6 @@ const PlazaFrameCache::OverlayEntry& PlazaFrameCache::overlay(
 
 void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
 {
-    const QString scaleKey = QString::number(scale, 'g', 17);
     // Tags and the caption are drawn with a pixel of room around them, for their antialiased edges.
     auto withMargin = [scale](QSizeF size, const std::function<void(QPainter&)>& paint) {
         OverlayEntry entry;
@@ -769,10 +768,8 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
     };
 
     for (const PlazaFrame::Tag& tag : frame.tags) {
-        const QString id
-            = QStringLiteral("tag|%1|%2|%3|%4|%5|%6|%7")
-                  .arg(tag.emoji, tag.name, QString::number(tag.count), QString::number(tag.accent.rgba64(), 16),
-                      QString::number(tag.maxWidth, 'g', 17), QString::number(tag.hiddenCount), scaleKey);
+        const OverlayKey id {'t', tag.emoji, tag.name, QString(), static_cast<qint64>(tag.accent.rgba64()),
+            static_cast<qint64>(tag.count) << 32 | static_cast<quint32>(tag.hiddenCount), tag.maxWidth, scale};
         const OverlayEntry& entry = overlay(id, [&] {
             const AppLandmarkTag view(
                 tag.emoji, tag.name, tag.count, tag.accent, m_typeface, tag.maxWidth, tag.hiddenCount);
@@ -781,9 +778,8 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
         putOverlay(entry, tag.center, 1);
     }
     for (const PlazaFrame::Bubble& bubble : frame.bubbles) {
-        const QString id = QStringLiteral("bubble|%1|%2|%3|%4")
-                               .arg(bubble.text, QString::number(bubble.accent.rgba64(), 16),
-                                   bubble.isSelected ? QStringLiteral("s") : QStringLiteral("-"), scaleKey);
+        const OverlayKey id {'b', bubble.text, QString(), QString(), static_cast<qint64>(bubble.accent.rgba64()),
+            bubble.isSelected, 0, scale};
         const OverlayEntry& entry = overlay(id, [&] {
             const SpeechBubbleView view(bubble.text, bubble.accent, bubble.isSelected, m_typeface);
             return OverlayEntry {view.render(scale), view.size(), SpeechBubbleView::marginPixels(scale), 0};
@@ -792,9 +788,7 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
     }
     if (frame.caption) {
         const PlazaFrame::Caption& caption = *frame.caption;
-        const QString id
-            = QStringLiteral("caption|%1|%2|%3|%4")
-                  .arg(caption.firstLine, caption.secondLine, QString::number(frame.size.width(), 'g', 17), scaleKey);
+        const OverlayKey id {'c', caption.firstLine, caption.secondLine, QString(), 0, 0, frame.size.width(), scale};
         const OverlayEntry& entry = overlay(id, [&] {
             const EmptyStateCaption view(caption.firstLine, caption.secondLine, m_typeface, frame.size.width());
             return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });
@@ -804,9 +798,8 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
 
     if (frame.detail) {
         const PlazaFrame::Detail& d = *frame.detail;
-        const QString id
-            = QStringLiteral("detail|%1|%2|%3|%4|%5")
-                  .arg(d.title, d.firstLine, d.secondLine, QString::number(d.accent.rgba64(), 16), scaleKey);
+        const OverlayKey id {
+            'd', d.title, d.firstLine, d.secondLine, static_cast<qint64>(d.accent.rgba64()), 0, 0, scale};
         const OverlayEntry& entry = overlay(id, [&] {
             const HoverDetailView view(d.title, d.firstLine, d.secondLine, d.accent, m_typeface);
             return withMargin(view.size(), [&](QPainter& p) { view.paint(p, QPointF(0, 0)); });

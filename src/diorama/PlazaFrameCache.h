@@ -56,6 +56,25 @@ public:
 private:
     // A laid-out tag, bubble or caption: its pixels, its size in points, and the room (pixels) its
     // image has beyond that size on each side.
+    // What a laid-out overlay shows: its kind, up to three texts, a few numbers and its pixel ratio.
+    // Every frame puts down every overlay, so the key is compared as it is, never formatted into a string.
+    struct OverlayKey
+    {
+        char kind = 0;
+        QString a;
+        QString b;
+        QString c;
+        qint64 m = 0;
+        qint64 n = 0;
+        double width = 0;
+        double scale = 0;
+        bool operator==(const OverlayKey&) const = default;
+        friend std::size_t qHash(const OverlayKey& key, std::size_t seed = 0)
+        {
+            return qHashMulti(seed, key.kind, key.a, key.b, key.c, key.m, key.n, key.width, key.scale);
+        }
+    };
+
     struct OverlayEntry
     {
         QImage image;
@@ -106,7 +125,7 @@ private:
     void paintTable(const PlazaFrame& frame, int index, double scale);
     void paintFigure(const PlazaFrame& frame, int index, double scale);
     void paintOverlays(const PlazaFrame& frame, double scale);
-    const OverlayEntry& overlay(const QString& key, const std::function<OverlayEntry()>& render);
+    const OverlayEntry& overlay(const OverlayKey& key, const std::function<OverlayEntry()>& render);
 
     // Draws with the stage's own coordinates (points) for the pieces drawn afresh every frame.
     template <typename Draw>
@@ -116,7 +135,7 @@ private:
     SpriteCache m_sprites;
     double m_spriteScale = 0;
     Backdrop m_backdrop;
-    QHash<QString, OverlayEntry> m_overlays;
+    QHash<OverlayKey, OverlayEntry> m_overlays;
     qsizetype m_overlayBytes = 0;
     std::uint64_t m_frame = 0;
     std::vector<Placed> m_pieces; // of the frame being painted
