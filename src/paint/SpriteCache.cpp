@@ -112,7 +112,9 @@ void SpriteCache::blit(QPainter& painter, const Sprite& sprite, const Placement&
 
 void SpriteCache::endFrame()
 {
+    m_requests = 0;
     if (m_bytes > m_budget) {
+        m_recent.clear();
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             if (it->second.lastFrame != m_frame) {
                 m_bytes -= it->second.sprite.image.sizeInBytes();
@@ -127,6 +129,8 @@ void SpriteCache::endFrame()
 
 void SpriteCache::clear()
 {
+    m_recent.clear();
+    m_requests = 0;
     m_entries.clear();
     m_bytes = 0;
 }

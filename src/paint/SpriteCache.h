@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -109,14 +110,31 @@ private:
     using Map = std::unordered_map<Key, Entry, KeyHash>;
     Map::iterator insert(const Key& key, Sprite sprite);
 
+    // The sprite the n-th request of the last frame got. A running stage asks for its pieces in the same
+    // order frame after frame, and most of them for the same sprite as the frame before: comparing the key
+    // with the one at the same place is cheaper than hashing it and walking the map's scattered nodes.
+    struct Recent
+    {
+        Key key;
+        Entry* entry = nullptr;
+    };
+
     template <typename Render>
     const Sprite& lookup(Key key, const Placement& placement, Render&& render)
     {
         key.phase = placement.phaseKey;
+        const std::size_t n = m_requests++;
+        if (n < m_recent.size() && m_recent[n].entry && m_recent[n].key == key) {
+            m_recent[n].entry->lastFrame = m_frame;
+            return m_recent[n].entry->sprite;
+        }
         auto it = m_entries.find(key);
         if (it == m_entries.end())
             it = insert(key, render());
         it->second.lastFrame = m_frame;
+        if (n >= m_recent.size())
+            m_recent.resize(n + 1);
+        m_recent[n] = Recent {key, &it->second};
         return it->second.sprite;
     }
 
@@ -124,6 +142,8 @@ private:
     qsizetype m_bytes = 0;
     std::uint64_t m_frame = 1;
     Map m_entries;
+    std::vector<Recent> m_recent; // by request within a frame; cleared whenever an entry goes
+    std::size_t m_requests = 0; // this frame's so far
 };
 
 } // namespace tidewick
