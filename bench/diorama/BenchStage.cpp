@@ -8,6 +8,7 @@
 namespace tidewick::bench {
 
 BenchStage::BenchStage(TimePoint start)
+    : m_start(start)
 {
     const AppLandmarkStyle landmarks[] {
         AppLandmarkStyle::bookshop, AppLandmarkStyle::observatory, AppLandmarkStyle::arcade, AppLandmarkStyle::rocket};
@@ -44,7 +45,8 @@ BenchStage::BenchStage(TimePoint start)
 PlazaFrame BenchStage::frame(PlazaTheme theme, TimePoint now, double scale) const
 {
     const std::optional<QString> selected = m_visitors[5].id;
-    PlazaFrame frame = PlazaStageLayout::frame(theme, m_apps, m_visitors, selected, size, now, m_metrics, {}, scale);
+    PlazaFrame frame = PlazaStageLayout::frame(
+        theme, m_apps, m_visitors, selected, size, now, m_metrics, {}, scale, nullptr, m_start);
     QSet<QString> everyone;
     for (const PlazaVisitor& visitor : m_visitors)
         everyone.insert(visitor.id);

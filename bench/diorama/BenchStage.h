@@ -34,6 +34,7 @@ public:
     const QList<PlazaVisitor>& visitors() const { return m_visitors; }
 
 private:
+    TimePoint m_start; // the animation's clock counts from here, as the stage view's does from its making
     QList<MonitoredApp> m_apps;
     QList<PlazaVisitor> m_visitors;
     // Sizes only: remembered between frames as the stage remembers them.

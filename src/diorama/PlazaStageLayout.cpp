@@ -52,9 +52,9 @@ struct PlacementShape
 
 } // namespace
 
-double PlazaStageLayout::animationTime(TimePoint instant)
+double PlazaStageLayout::animationTime(TimePoint instant, std::optional<TimePoint> epoch)
 {
-    return secondsBetween(referenceDate(), instant);
+    return secondsBetween(epoch.value_or(referenceDate()), instant);
 }
 
 double PlazaStageLayout::visitorAge(const PlazaVisitor& visitor, TimePoint now)
@@ -453,12 +453,13 @@ void PlazaStageLayout::keepWhatFits(PlazaFrame& frame)
 
 PlazaFrame PlazaStageLayout::frame(PlazaTheme theme, const QList<MonitoredApp>& apps,
     const QList<PlazaVisitor>& visitors, const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now,
-    OverlayMetrics& metrics, const QHash<QString, int>& liveCounts, double deviceScale, const StageMoments* moments)
+    OverlayMetrics& metrics, const QHash<QString, int>& liveCounts, double deviceScale, const StageMoments* moments,
+    std::optional<TimePoint> animationEpoch)
 {
     PlazaFrame frame;
     frame.theme = theme;
     frame.size = size;
-    frame.time = animationTime(now);
+    frame.time = animationTime(now, animationEpoch);
     frame.selectedVisitorID = selectedVisitorID;
     const QList<MonitoredApp> visible = visibleApps(apps);
     frame.placements = computePlacements(theme, visible, visitors, size, frame.time, liveCounts);

@@ -39,8 +39,10 @@ public:
     /// How long (seconds) a visitor hops and cheers after its latest event.
     static constexpr double cheerSeconds = 5.5;
 
-    /// The animation clock of `instant`: seconds since 2001-01-01 00:00:00 UTC.
-    static double animationTime(TimePoint instant);
+    /// The animation clock of `instant`: seconds since `epoch`, by default 2001-01-01 00:00:00 UTC. A view
+    /// counts from when it was made: sin and cos of the hundreds of millions of seconds since 2001 take
+    /// the C library's slow path.
+    static double animationTime(TimePoint instant, std::optional<TimePoint> epoch = std::nullopt);
 
     /// Seconds from the visitor's latest event to `now` (negative for an event in the future).
     static double visitorAge(const PlazaVisitor& visitor, TimePoint now);
@@ -120,10 +122,12 @@ public:
     /// measured with `metrics` and arranged so that none covers another; the tags count `liveCounts`
     /// where an island has more visitors than figures. With a `deviceScale`, islands and figures stand on
     /// whole pixels of that density (see snapToPixels()). With `moments`, figures walk in and off as those
-    /// say (and a selected visitor no longer among `visitors` stands on).
+    /// say (and a selected visitor no longer among `visitors` stands on). The animation's clock counts from
+    /// `animationEpoch` (see animationTime()).
     static PlazaFrame frame(PlazaTheme theme, const QList<MonitoredApp>& apps, const QList<PlazaVisitor>& visitors,
         const std::optional<QString>& selectedVisitorID, QSizeF size, TimePoint now, OverlayMetrics& metrics,
-        const QHash<QString, int>& liveCounts = {}, double deviceScale = 0, const StageMoments* moments = nullptr);
+        const QHash<QString, int>& liveCounts = {}, double deviceScale = 0, const StageMoments* moments = nullptr,
+        std::optional<TimePoint> animationEpoch = std::nullopt);
 
     /// `point` moved to the nearest whole pixel at `deviceScale` (unchanged for a scale of 0).
     static QPointF snapToPixels(QPointF point, double deviceScale);

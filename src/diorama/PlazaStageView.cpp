@@ -21,6 +21,7 @@ PlazaStageView::PlazaStageView(Clock* clock, Scheduler* scheduler, QWidget* pare
     : QWidget(parent)
     , m_clock(clock)
     , m_scheduler(scheduler)
+    , m_epoch(clock->now())
     , m_frames(clock, scheduler, [this] { onFrame(); })
 {
     // The corners outside the rounded stage show whatever lies behind it.
@@ -172,11 +173,11 @@ const PlazaFrame& PlazaStageView::currentFrame()
             // nothing more for it. What changed out of sight is taken as it is.
             m_standingMayChange = false;
             const PlazaFrame next = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID,
-                QSizeF(size()), now, m_metrics, m_islandVisitorCounts, scale);
+                QSizeF(size()), now, m_metrics, m_islandVisitorCounts, scale, nullptr, m_epoch);
             m_moments.observe(m_frame, next, now, m_playMoments);
         }
         m_frame = PlazaStageLayout::frame(m_theme, m_apps, m_visitors, m_selectedVisitorID, QSizeF(size()), now,
-            m_metrics, m_islandVisitorCounts, scale, &m_moments);
+            m_metrics, m_islandVisitorCounts, scale, &m_moments, m_epoch);
         if (m_hover) {
             if (const auto detail = PlazaStageLayout::detailFor(m_frame, *m_hover))
                 OverlayArrangement::placeDetail(m_frame, *detail, m_metrics);

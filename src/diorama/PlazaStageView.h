@@ -148,6 +148,7 @@ private:
 
     Clock* m_clock;
     Scheduler* m_scheduler;
+    TimePoint m_epoch; // the animation's clock counts from here
     PlazaTheme m_theme = PlazaTheme::floatingIslands;
     QList<MonitoredApp> m_apps;
     QList<PlazaVisitor> m_visitors;

@@ -65,9 +65,10 @@ TEST_F(StageView, AnimatesOnlyWhileVisible)
     EXPECT_EQ(view.currentFrame().time, hiddenAt);
 
     view.show();
-    // It picks up at the present, not where it stopped.
+    // It picks up at the present, not where it stopped, on a clock that counts from when the view was
+    // made (small numbers, which sin and cos take the quick way).
     EXPECT_GT(view.currentFrame().time, hiddenAt + 2);
-    EXPECT_DOUBLE_EQ(view.currentFrame().time, PlazaStageLayout::animationTime(clock.now()));
+    EXPECT_DOUBLE_EQ(view.currentFrame().time, secondsBetween(fixedNow(), clock.now()));
     EXPECT_TRUE(view.isAnimating());
 }
 
