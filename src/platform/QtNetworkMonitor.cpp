@@ -3,6 +3,7 @@
 #include "platform/Logger.h"
 
 #include <QNetworkInformation>
+#include <QTimer>
 
 namespace tidewick {
 
@@ -19,6 +20,13 @@ bool isOnlineReachability(QNetworkInformation::Reachability reachability)
 
 QtNetworkMonitor::QtNetworkMonitor(QObject* parent)
     : NetworkMonitor(parent)
+{
+    // Loading the backend loads its plugin and asks NetworkManager over the system bus, milliseconds
+    // the launch need not wait for: nothing reads the network's state before a wake-up or a failed poll.
+    QTimer::singleShot(0, this, &QtNetworkMonitor::loadBackend);
+}
+
+void QtNetworkMonitor::loadBackend()
 {
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         Logger(QStringLiteral("PostHogClient"))

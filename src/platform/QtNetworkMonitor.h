@@ -12,12 +12,14 @@ class QtNetworkMonitor : public NetworkMonitor
     Q_OBJECT
 
 public:
-    /// Loads Qt's default backend; without one the network counts as up and nothing is reported.
+    /// Loads Qt's default backend in the event loop's first turn; until then, and without one, the
+    /// network counts as up and nothing is reported.
     explicit QtNetworkMonitor(QObject* parent = nullptr);
 
     bool isOnline() const override { return m_online; }
 
 private:
+    void loadBackend();
     void follow(bool online);
 
     bool m_online = true;
