@@ -4,6 +4,7 @@
 
 #include "notch/NotchWindowModel.h"
 #include "platform/DisplaySession.h"
+#include "platform/FontConfigurationPreload.h"
 #include "platform/Logger.h"
 #include "platform/MemoryRelease.h"
 #include "platform/UrlOpener.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = LaunchGate::answerAlone(commandLine, argc, argv))
         return *status;
 
+    const FontConfigurationPreload fontConfiguration;
     QApplication application(argc, argv);
     AppDelegate::configureApplication(throughXWayland);
     SingleInstance instance(QDBusConnection::sessionBus(), SingleInstance::defaultLockPath());
