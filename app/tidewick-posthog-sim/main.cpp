@@ -109,7 +109,8 @@ int main(int argc, char** argv)
 
     LiveSimulation simulation(options.value());
     if (!(controlled ? simulation.listen() : simulation.start())) {
-        std::cerr << "tidewick-posthog-sim: cannot listen on 127.0.0.1:" << options.value().port << "\n";
+        std::cerr << "tidewick-posthog-sim: cannot listen on 127.0.0.1:" << options.value().port
+                  << (options.value().tlsCertificateFile.empty() ? "" : " or read its certificate and key") << "\n";
         return 1;
     }
     if (controlled) {

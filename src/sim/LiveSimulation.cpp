@@ -74,7 +74,7 @@ Result<LiveSimulation::Options, std::string> LiveSimulation::parseArguments(cons
             continue;
         }
         if (name != "--port" && name != "--seed" && name != "--projects" && name != "--key"
-            && name != "--visitors-per-minute")
+            && name != "--visitors-per-minute" && name != "--tls-certificate" && name != "--tls-key")
             return R::failure("unknown argument: " + name);
         if (i + 1 >= arguments.size())
             return R::failure(name + " needs a value");
@@ -94,12 +94,18 @@ Result<LiveSimulation::Options, std::string> LiveSimulation::parseArguments(cons
             if (!readNumber(value, rate) || !std::isfinite(rate) || rate < 0 || rate > maximumVisitorsPerMinute)
                 return R::failure("--visitors-per-minute needs a number from 0 to 600, not \"" + value + "\"");
             options.visitorsPerMinute = rate;
+        } else if (name == "--tls-certificate") {
+            options.tlsCertificateFile = value;
+        } else if (name == "--tls-key") {
+            options.tlsKeyFile = value;
         } else {
             if (value.empty() || value.find_first_of(" \t\r\n") != std::string::npos)
                 return R::failure("--key needs a value without spaces");
             options.key = value;
         }
     }
+    if (options.tlsCertificateFile.empty() != options.tlsKeyFile.empty())
+        return R::failure("--tls-certificate and --tls-key go together");
     // The parent learns the key over the pipe; one given here would show in every process listing.
     if (options.control && !options.key.empty())
         return R::failure("--control makes a key of its own; leave out --key");
@@ -110,6 +116,7 @@ std::string LiveSimulation::usage(const std::string& program)
 {
     return "Usage: " + program
         + " [--port N] [--seed S] [--projects N] [--visitors-per-minute V] [--key KEY | --control]\n"
+          "       [--tls-certificate FILE --tls-key FILE]\n"
           "Serves a local stand-in for the PostHog API on 127.0.0.1 with generated live traffic.\n"
           "  --port N      port to listen on (default 0: any free port)\n"
           "  --seed S      seed of the generated traffic (default 1)\n"
@@ -121,13 +128,16 @@ std::string LiveSimulation::usage(const std::string& program)
           "  --key KEY     personal API key to accept (default: a random key for this run)\n"
           "  --control     for a parent program: print one JSON line (url, key, projects) once listening,\n"
           "                then answer the commands \"admit-first-visitor\" and \"start-live-traffic\" read\n"
-          "                from standard input, one a line; no traffic until told; ends with its input\n";
+          "                from standard input, one a line; no traffic until told; ends with its input\n"
+          "  --tls-certificate FILE, --tls-key FILE\n"
+          "                speak HTTPS with this certificate and private key (PEM files), not plain HTTP\n";
 }
 
 LiveSimulation::LiveSimulation(Options options, PostHogSimulator::Clock clock)
     : m_options(std::move(options))
     , m_clock(clock ? std::move(clock) : PostHogSimulator::Clock(wallClock))
-    , m_simulator(PostHogSimulator::Options {m_clock, RateLimits::standard(), std::chrono::seconds(60), 64})
+    , m_simulator(PostHogSimulator::Options {m_clock, RateLimits::standard(), std::chrono::seconds(60), 64,
+          m_options.tlsCertificateFile, m_options.tlsKeyFile})
 {
     if (m_options.key.empty()) {
         // A fresh key per run, never derived from the traffic seed, so a printed key means nothing later.

@@ -29,6 +29,9 @@ public:
         std::string key;
         /// New visitors per minute on every project; none: each project's own rate; 0: nobody ever comes.
         std::optional<double> visitorsPerMinute = std::nullopt;
+        /// PEM files of a certificate and its key, to speak HTTPS; both or neither.
+        std::string tlsCertificateFile {};
+        std::string tlsKeyFile {};
         /// Driven by a parent program over standard input and output (see StandInControl).
         bool control = false;
         bool help = false;
@@ -39,7 +42,8 @@ public:
     /// The most visitors per minute one project gets.
     static constexpr double maximumVisitorsPerMinute = 600;
 
-    /// Reads "[--port N] [--seed S] [--projects N] [--visitors-per-minute V] [--key KEY | --control] [--help]";
+    /// Reads "[--port N] [--seed S] [--projects N] [--visitors-per-minute V] [--key KEY | --control]
+    /// [--tls-certificate FILE --tls-key FILE] [--help]";
     /// a failure carries the message.
     static Result<Options, std::string> parseArguments(const std::vector<std::string>& arguments);
 

@@ -162,7 +162,12 @@ bool PostHogSimulator::start(int port)
     if (m_server)
         return true;
     ignoreBrokenPipes();
-    auto server = std::make_unique<httplib::Server>();
+    const bool tls = !m_options.tlsCertificateFile.empty() && !m_options.tlsKeyFile.empty();
+    std::unique_ptr<httplib::Server> server = tls
+        ? std::make_unique<httplib::SSLServer>(m_options.tlsCertificateFile.c_str(), m_options.tlsKeyFile.c_str())
+        : std::make_unique<httplib::Server>();
+    if (!server->is_valid())
+        return false;
     const std::size_t threads = std::max<std::size_t>(1, m_options.threads);
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // One request per connection: an idle keep-alive connection would hold a worker and make stop()
@@ -228,7 +233,8 @@ bool PostHogSimulator::isRunning() const
 
 std::string PostHogSimulator::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    const bool tls = !m_options.tlsCertificateFile.empty() && !m_options.tlsKeyFile.empty();
+    return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port);
 }
 
 void PostHogSimulator::addProject(SimProject project)

@@ -52,6 +52,9 @@ public:
         std::chrono::seconds cacheLifetime {60};
         /// Worker threads; each answer being delayed holds one.
         std::size_t threads = 64;
+        /// PEM files of a certificate and its private key: with both, the stand-in speaks HTTPS only.
+        std::string tlsCertificateFile {};
+        std::string tlsKeyFile {};
     };
 
     /// Wall clock, standard throttles.
@@ -61,7 +64,8 @@ public:
     PostHogSimulator(const PostHogSimulator&) = delete;
     PostHogSimulator& operator=(const PostHogSimulator&) = delete;
 
-    /// Starts serving on 127.0.0.1:`port` (0 picks a free port); false when the port cannot be bound.
+    /// Starts serving on 127.0.0.1:`port` (0 picks a free port); false when the port cannot be bound
+    /// or the TLS certificate and key cannot be read.
     /// Sets SIGPIPE to be ignored unless the process already handles it.
     bool start(int port = 0);
 
@@ -74,7 +78,7 @@ public:
     /// The bound port, or 0 before start().
     int port() const { return m_port; }
 
-    /// "http://127.0.0.1:<port>".
+    /// "http://127.0.0.1:<port>", or https with a TLS certificate.
     std::string baseUrl() const;
 
     /// The stand-in's clock.

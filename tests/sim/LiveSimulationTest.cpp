@@ -32,6 +32,7 @@ TEST(LiveSimulation, ReadsItsArguments)
         {{"--projects", "3x"}, "--projects needs a number from 1 to 50, not \"3x\""},
         {{"--key", "two words"}, "--key needs a value without spaces"},
         {{"--verbose"}, "unknown argument: --verbose"},
+        {{"--tls-certificate", "server.pem"}, "--tls-certificate and --tls-key go together"},
     };
     for (const auto& [arguments, message] : refused) {
         const auto parsed = LiveSimulation::parseArguments(arguments);
