@@ -140,7 +140,8 @@ qsizetype PlazaStageView::cachedBytes() const
 }
 
 // The cache is megabytes of sprites and the buffers a megabyte each at twice the density, all of it
-// rebuilt within a frame or two: a panel that stays collapsed need not hold them.
+// rebuilt within a frame or two: a panel that stays collapsed need not hold them, nor the toolkit's
+// pixmaps of what it rendered meanwhile.
 void PlazaStageView::releaseLater()
 {
     m_release.cancel();
@@ -154,6 +155,7 @@ void PlazaStageView::releaseLater()
         m_buffer = QImage();
         m_snapshot = QImage();
         m_bufferCurrent = false;
+        dropRenderedPixmaps();
         returnFreedMemory();
     });
 }

@@ -10,6 +10,11 @@ namespace tidewick {
 /// them keeps them resident. Call once, before the toolkit starts.
 void configureAllocator();
 
+/// Drops the pixmaps the toolkit keeps of what it rendered (every window's icon at each size, pieces
+/// of the widget style), which it draws again when next asked for. Call once nothing has been drawn
+/// for a while, before returnFreedMemory().
+void dropRenderedPixmaps();
+
 /// Hands freed heap memory back to the system where the allocator keeps it for reuse (many small
 /// freed blocks otherwise stay resident). Costs a walk over the heap: call after letting go of much.
 void returnFreedMemory();
