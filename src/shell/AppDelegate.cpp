@@ -9,6 +9,7 @@
 #include "platform/TrayHostWatcher.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
+#include "shell/SettingsWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -256,9 +257,7 @@ void AppDelegate::handleOpenSettings()
     }
 
     useApplicationIcon();
-    // Titled and closable only: no minimise or maximise button, and the size is the content's own.
-    auto window = std::make_unique<QWidget>(
-        nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto window = std::make_unique<SettingsWindow>();
     window->setWindowTitle(QStringLiteral("Tidewick Settings"));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -331,15 +331,18 @@ TEST_F(ShellTest, SettingsWindowIsMadeOnceCentredOnceAndKept)
     m_delegate->handleOpenSettings();
     EXPECT_EQ(m_delegate->settingsWindow(), window);
 
-    // Closing only hides it; reopening shows it where the user left it, not centred again.
+    // Closing only hides it, and gives back its native window and pixels; reopening shows it where the
+    // user left it, not centred again.
     const QPoint moved = window->pos() + QPoint(120, 60);
     window->move(moved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() == moved; }, kIoTimeoutMs));
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kIoTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() && !window->windowHandle(); }, kIoTimeoutMs))
+        << "the closed window keeps its native window";
     m_delegate->handleOpenSettings();
     EXPECT_EQ(m_delegate->settingsWindow(), window);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == moved; }, kIoTimeoutMs))
         << window->pos().x() << ", " << window->pos().y();
     EXPECT_EQ(m_settingsContentsMade, 1);
