@@ -1,11 +1,17 @@
-// The animation clock: one frame per request, a quick one overtaking a slow one, and frames at the
-// display's rate on a fixed beat however late each one runs.
+// The animation clock: one frame per request, a quick one overtaking a slow one, frames at the
+// display's rate on a fixed beat however late each one runs, and slow frames of one view going with the
+// display-rate frames of another.
 
 #include "platform/FrameTicker.h"
 #include "platform/ManualClock.h"
 #include "platform/ManualScheduler.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
 
 namespace tidewick::test {
 namespace {
@@ -68,6 +74,57 @@ TEST(FrameTicker, KeepsTheDisplaysBeatWhenFramesRunLate)
     slow.request();
     scheduler.advanceBy(1.001);
     EXPECT_EQ(frames, 30);
+}
+
+// The bar's figure steps ten times a second while the stage beside it runs at 60 frames a second: every
+// step runs in the task of a stage frame (so both repaints reach the window as one), never more than a
+// refresh early, and still ten a second. Once the stage stops, the steps come on their own time again.
+TEST(FrameTicker, SlowFramesGoWithAnotherTickersDisplayRateFrames)
+{
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    const auto start = clock.now();
+    const auto at = [&] { return std::chrono::duration<double>(clock.now() - start).count(); };
+    std::vector<double> stageFrames;
+    std::vector<double> steps;
+    std::vector<double> stepDue;
+    bool stageRunning = true;
+    double nextStep = 0.1;
+    FrameTicker stage(&clock, &scheduler, [&] {
+        stageFrames.push_back(at());
+        if (stageRunning)
+            stage.request();
+    });
+    FrameTicker bar(&clock, &scheduler, [&] {
+        steps.push_back(at());
+        stepDue.push_back(nextStep);
+        nextStep = (std::floor(at() / 0.1 + 0.5) + 1) * 0.1;
+        bar.request(nextStep - at());
+    });
+    stage.setInterval(1.0 / 60);
+    bar.setInterval(1.0 / 60);
+    clock.advance(0.003); // the stage's beat is not the steps' grid
+    stage.request();
+    bar.request(nextStep - at());
+    scheduler.advanceBy(1.0);
+
+    ASSERT_EQ(steps.size(), 10u);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_NE(std::find(stageFrames.begin(), stageFrames.end(), steps[i]), stageFrames.end()) << steps[i];
+        EXPECT_LE(steps[i], stepDue[i] + 1e-9);
+        EXPECT_GT(steps[i], stepDue[i] - 1.0 / 60 - 1e-9);
+    }
+    // Taken along, a step's own timer is gone: only the two tickers' next frames are pending.
+    EXPECT_EQ(scheduler.pendingCount(), 2u);
+
+    stageRunning = false;
+    scheduler.advanceBy(0.1);
+    steps.clear();
+    stepDue.clear();
+    scheduler.advanceBy(0.5);
+    ASSERT_EQ(steps.size(), 5u);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_NEAR(steps[i], stepDue[i], 1e-6);
 }
 
 } // namespace
