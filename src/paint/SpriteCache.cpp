@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,34 @@ std::pair<int, double> split(double devicePosition, int steps)
         }
     }
     return {static_cast<int>(whole), fraction};
+}
+
+// The smallest rectangle holding every pixel of `image` (premultiplied ARGB) that is not fully clear.
+QRect paintedBounds(const QImage& image)
+{
+    int top = -1;
+    int bottom = -1;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(row[first]) == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (qAlpha(row[last]) == 0)
+            --last;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace
@@ -93,6 +122,16 @@ SpriteCache::Sprite SpriteCache::render(
     }
     sprite.image = QImage(
         pixels, size.width(), size.height(), bytesPerLine, format, [](void* owned) { std::free(owned); }, pixels);
+    // Measured bounds are generous (a stroke's whole width on every side, the box of a curve's control
+    // points), and every pixel of a sprite is blended wherever it is put down and repainted wherever it
+    // moves: the rows and columns left clear are cut off.
+    const QRect used = paintedBounds(sprite.image);
+    if (used.isEmpty())
+        return Sprite {QImage(), sprite.offset};
+    if (used != sprite.image.rect()) {
+        sprite.image = sprite.image.copy(used);
+        sprite.offset += used.topLeft();
+    }
     return sprite;
 }
 
