@@ -301,7 +301,7 @@ bool PlazaFrameCache::ensureBackdrop(const PlazaFrame& frame, double scale, QSiz
             QRect(c, h - e, w - 2 * c, e), QRect(0, c, e, h - 2 * c), QRect(w - e, c, e, h - 2 * c)};
     }
     for (const QRect& piece : pieces)
-        b.border.push_back({piece.topLeft(), border.copy(piece)});
+        b.border.push_back({piece, border.copy(piece)});
     return true;
 }
 
@@ -341,28 +341,31 @@ void PlazaFrameCache::paint(QImage& target, const PlazaFrame& frame, double scal
     compose(target, scale, nullptr);
 }
 
-QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, double scale)
+QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, double scale, const QColor& underlay)
 {
     if (!prepare(target, frame, scale))
         return {};
+    m_underlay = underlay.isValid() && underlay.alpha() == 255 ? underlay : QColor();
     const QRect all(QPoint(0, 0), target.size());
-    if (m_shown.empty() || m_shownTarget != target.cacheKey()) {
+    QRegion region;
+    if (m_shown.empty() || m_shownTarget != target.cacheKey() || m_shownUnderlay != m_underlay) {
         copyPixels(target, m_backdrop.image);
         compose(target, scale, nullptr);
-        m_shown = std::move(m_pieces);
-        m_shownTarget = target.cacheKey();
-        return QRegion(all);
+        region = QRegion(all);
+    } else {
+        const std::vector<QRect> changed = changes(m_shown, m_pieces, target.size());
+        if (!changed.empty()) {
+            for (const QRect& rect : changed)
+                copyPixels(target, m_backdrop.image, rect);
+            compose(target, scale, &changed);
+            region.setRects(changed.data(), static_cast<int>(changed.size()));
+        }
     }
-    const std::vector<QRect> changed = changes(m_shown, m_pieces, target.size());
-    QRegion region;
-    if (!changed.empty()) {
-        for (const QRect& rect : changed)
-            copyPixels(target, m_backdrop.image, rect);
-        compose(target, scale, &changed);
-        region.setRects(changed.data(), static_cast<int>(changed.size()));
-    }
-    m_shown = std::move(m_pieces);
+    // Swapped rather than moved, so that the next frame's pieces go into storage already grown to size.
+    std::swap(m_shown, m_pieces);
     m_shownTarget = target.cacheKey();
+    m_shownUnderlay = m_underlay;
+    m_underlay = QColor(); // paint() leaves the corners clear
     return region;
 }
 
@@ -452,12 +455,19 @@ void PlazaFrameCache::compose(QImage& target, double scale, const std::vector<QR
 
 namespace {
 
-// The part of `image` at `at` that lies in `area`, put down without a clip.
-void drawPart(QPainter& painter, const QImage& image, QPoint at, const QRect& area)
+// Whether two rectangles share a pixel; inline, as it runs for every piece and changed rectangle.
+bool meet(const QRect& a, const QRect& b)
 {
-    const QRect part = QRect(at, image.size()) & area;
-    if (!part.isEmpty())
-        painter.drawImage(part.topLeft(), image, part.translated(-at));
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// The part of `image` at `at` (covering `rect`) that lies in `area`, put down without a clip.
+void drawPart(QPainter& painter, const QImage& image, const QRect& rect, const QRect& area)
+{
+    if (!meet(rect, area))
+        return;
+    const QRect part = rect & area;
+    painter.drawImage(part.topLeft(), image, part.translated(-rect.topLeft()));
 }
 
 } // namespace
@@ -465,8 +475,7 @@ void drawPart(QPainter& painter, const QImage& image, QPoint at, const QRect& ar
 void PlazaFrameCache::composeWithin(QPainter& painter, double scale, const QRect& area)
 {
     for (const Placed& piece : m_pieces) {
-        const QRect& r = piece.rect;
-        if (r.right() < area.left() || r.left() > area.right() || r.bottom() < area.top() || r.top() > area.bottom())
+        if (!meet(piece.rect, area))
             continue;
         if (piece.drawing) {
             // The few pieces drawn afresh are clipped to the area; everything else is put down in parts.
@@ -475,16 +484,24 @@ void PlazaFrameCache::composeWithin(QPainter& painter, double scale, const QRect
             painter.setClipping(false);
         } else {
             painter.setOpacity(piece.opacity);
-            drawPart(painter, piece.image, piece.at, area);
+            drawPart(painter, piece.image, piece.rect, area);
         }
     }
     painter.setOpacity(1);
-    for (const auto& [at, image] : m_backdrop.border)
-        drawPart(painter, image, at, area);
+    for (const auto& [rect, image] : m_backdrop.border)
+        drawPart(painter, image, rect, area);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     for (std::size_t i = 0; i < m_backdrop.maskRects.size(); ++i) {
         if (!m_backdrop.maskRects[i].isEmpty())
-            drawPart(painter, m_backdrop.masks[i], m_backdrop.maskRects[i].topLeft(), area);
+            drawPart(painter, m_backdrop.masks[i], m_backdrop.maskRects[i], area);
+    }
+    // Only the masked pixels can be less than opaque, so the underlay goes beneath those alone.
+    if (m_underlay.isValid()) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        for (const QRect& masked : m_backdrop.maskRects) {
+            if (!masked.isEmpty() && meet(masked, area))
+                painter.fillRect(masked & area, m_underlay);
+        }
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

@@ -12,6 +12,7 @@
 #include "diorama/SceneItem.h"
 #include "paint/SpriteCache.h"
 
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -43,9 +44,10 @@ public:
     void paint(QImage& target, const PlazaFrame& frame, double deviceScale);
 
     /// Like paint(), for a `target` that keeps the frame this last painted into it: paints only where the
-    /// new frame differs and returns that region (device pixels; all of it for a new target, size or
-    /// density). Most of a running stage stands still from one frame to the next.
-    QRegion paintChanges(QImage& target, const PlazaFrame& frame, double deviceScale);
+    /// new frame differs and returns that region (device pixels; all of it for a new target, size,
+    /// density or underlay). Most of a running stage stands still from one frame to the next. With an
+    /// opaque `underlay`, the corners outside the stage's outline show it, and the target is opaque.
+    QRegion paintChanges(QImage& target, const PlazaFrame& frame, double deviceScale, const QColor& underlay = {});
 
     /// The bytes of pixels the cache holds.
     qsizetype bytes() const;
@@ -91,7 +93,7 @@ private:
         QImage image;
         std::array<QRect, 6> maskRects {};
         std::array<QImage, 6> masks;
-        std::vector<std::pair<QPoint, QImage>> border;
+        std::vector<std::pair<QRect, QImage>> border;
     };
 
     // One piece of a frame as it goes over the backdrop: pixels at a whole-pixel position and an opacity,
@@ -141,6 +143,8 @@ private:
     std::vector<Placed> m_pieces; // of the frame being painted
     std::vector<Placed> m_shown; // of the frame paintChanges() last left in its target
     qint64 m_shownTarget = 0; // that target's pixels
+    QColor m_underlay; // of the frame being painted: what its corners show, if opaque
+    QColor m_shownUnderlay; // of the target's frame
 };
 
 } // namespace tidewick

@@ -3,17 +3,18 @@
 #include "diorama/OverlayArrangement.h"
 #include "diorama/PlazaFramePainter.h"
 #include "diorama/PlazaStageLayout.h"
-#include "diorama/StageBackdrop.h"
 #include "platform/Clock.h"
 #include "platform/MemoryRelease.h"
 #include "platform/Scheduler.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 
 #include <cmath>
+#include <cstring>
 
 namespace tidewick {
 
@@ -101,8 +102,9 @@ void PlazaStageView::setTypeface(const Typeface& typeface)
 
 void PlazaStageView::setUnderlayColor(const QColor& color)
 {
-    m_underlay = color;
-    setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+    m_underlay = color.isValid() && color.alpha() == 255 ? color : QColor();
+    setAttribute(Qt::WA_OpaquePaintEvent, m_underlay.isValid());
+    m_bufferCurrent = false;
     update();
 }
 
@@ -203,7 +205,7 @@ void PlazaStageView::layOut()
     currentFrame();
     // Painted now rather than in the paint event, so that only what changed is asked for and sent on.
     const double scale = devicePixelRatioF();
-    const QRegion changed = m_cache.paintChanges(m_buffer, m_frame, scale);
+    const QRegion changed = m_cache.paintChanges(m_buffer, m_frame, scale, m_underlay);
     m_bufferCurrent = true;
     QRegion points;
     for (const QRect& pixels : changed) {
@@ -236,33 +238,59 @@ void PlazaStageView::paintEvent(QPaintEvent* event)
         return;
     const double scale = devicePixelRatioF();
     if (!m_bufferCurrent || m_buffer.size() != PlazaFramePainter::pixelSize(m_frame.size, scale)) {
-        m_cache.paintChanges(m_buffer, m_frame, scale);
+        m_cache.paintChanges(m_buffer, m_frame, scale, m_underlay);
         m_bufferCurrent = true;
     }
     QPainter painter(this);
     // The buffer is in device pixels and keeps no pixel ratio of its own (setting one would count as a
-    // change of its pixels), so it goes down without the widget's scale. One rectangle of the update at a
-    // time: under a clip of many rectangles the raster engine blends span by span and hands tall images
-    // to worker threads, whose wake-ups cost more than the copy. The underlay shows only in the corners
-    // and along a right or bottom edge that ends mid-pixel.
-    const int corner = StageBackdrop::cornerPixels(scale);
-    const int w = m_buffer.width();
-    const int h = m_buffer.height();
-    const QRect corners[] {QRect(0, 0, corner, corner), QRect(w - corner, 0, corner, corner),
-        QRect(0, h - corner, corner, corner), QRect(w - corner, h - corner, corner, corner), QRect(w - 1, 0, 1, h),
-        QRect(0, h - 1, w, 1)};
+    // change of its pixels), so it goes down without the widget's scale.
     painter.scale(1 / scale, 1 / scale);
+    if (m_underlay.isValid() && copyToDevice(painter, event->region(), scale))
+        return;
+    // One rectangle of the update at a time: under a clip of many rectangles the raster engine blends span
+    // by span and hands tall images to worker threads, whose wake-ups cost more than the copy.
+    if (m_underlay.isValid())
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& points : event->region()) {
         const QRect area = QRectF(QPointF(points.topLeft()) * scale, QSizeF(points.size()) * scale).toAlignedRect();
         painter.setClipRect(area);
-        if (m_underlay.isValid()) {
-            for (const QRect& square : corners) {
-                if (square.intersects(area))
-                    painter.fillRect(square & area, m_underlay);
-            }
-        }
         painter.drawImage(area.topLeft(), m_buffer, area);
     }
+}
+
+// Over an opaque underlay the buffer holds it in its corners and is opaque itself, so where the painter
+// draws straight into an image of 32-bit pixels, shifted by whole pixels, the changed rows are copied
+// into it: the painter's clip and blend cost more than the copy, once for every rectangle of a frame.
+bool PlazaStageView::copyToDevice(QPainter& painter, const QRegion& region, double scale)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
+        && format != QImage::Format_RGB32)
+        return false;
+    const QTransform shift = painter.deviceTransform();
+    if (shift.type() > QTransform::TxTranslate || shift.dx() != std::round(shift.dx())
+        || shift.dy() != std::round(shift.dy()))
+        return false;
+    const QPoint offset(static_cast<int>(shift.dx()), static_cast<int>(shift.dy()));
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& points : region) {
+        const QRect area = QRectF(QPointF(points.topLeft()) * scale, QSizeF(points.size()) * scale).toAlignedRect()
+            & m_buffer.rect() & image->rect().translated(-offset);
+        if (area.isEmpty())
+            continue;
+        const auto bytes = static_cast<std::size_t>(area.width()) * 4;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            std::memcpy(bits + (y + offset.y()) * stride + (area.left() + offset.x()) * 4,
+                m_buffer.constScanLine(y) + area.left() * 4, bytes);
+        }
+    }
+    return true;
 }
 
 void PlazaStageView::showEvent(QShowEvent* event)

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -92,7 +93,7 @@ public:
 
     /// What lies behind the stage when that is a solid colour (the panel's black): the stage then paints
     /// its corners with it and counts as opaque, so a new frame does not repaint the parent under it.
-    /// An invalid colour (the default) leaves the corners to whatever is behind.
+    /// An invalid or translucent colour (the default) leaves the corners to whatever is behind.
     void setUnderlayColor(const QColor& color);
 
     /// Selects the figure nearest to `point` (stage points) within the tap radius in the current frame,
@@ -145,6 +146,7 @@ private:
     void scheduleFrame();
     void onFrame();
     void releaseLater();
+    bool copyToDevice(QPainter& painter, const QRegion& region, double scale);
 
     Clock* m_clock;
     Scheduler* m_scheduler;

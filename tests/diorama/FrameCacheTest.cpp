@@ -9,6 +9,8 @@
 #include "diorama/PlazaStageLayout.h"
 #include "diorama/StageMoments.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace tidewick::test {
@@ -143,6 +145,31 @@ TEST(FrameCache, PaintsOnlyWhatChangedAndSaysWhere)
                 }
                 previous = full;
             }
+        }
+    }
+}
+
+// Over a solid underlay the kept buffer is opaque, so the stage can copy it to the window instead of
+// blending it: the corners outside the outline hold the underlay, exactly as the clear buffer put down over
+// it would show, frame after frame and after the underlay changes.
+TEST(FrameCache, HoldsAnOpaqueUnderlayInItsCorners)
+{
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        PlazaFrameCache withUnderlay(testTypeface());
+        PlazaFrameCache clear(testTypeface());
+        QImage kept;
+        TimePoint now = fixedNow();
+        for (int i = 0; i < 4; ++i, now += secondsToDuration(0.2)) {
+            const QColor underlay = i < 3 ? QColor(Qt::black) : QColor(20, 40, 60);
+            const PlazaFrame frame = sampleFrame(PlazaTheme::floatingIslands, now, QSizeF(300.5, 150.25));
+            withUnderlay.paintChanges(kept, frame, scale, underlay);
+            QImage expected(kept.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(underlay);
+            QImage over;
+            clear.paint(over, frame, scale);
+            QPainter(&expected).drawImage(0, 0, over);
+            const std::string what = std::to_string(scale) + "x, frame " + std::to_string(i);
+            ASSERT_EQ(kept, expected) << what;
         }
     }
 }
