@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace tidewick {
@@ -208,6 +209,17 @@ void PollingLoop::runLoopStep(const TaskHandle& loop)
 {
     if (!loop.isActive())
         return;
+    if (m_sleepWake && m_sleepWake->isAskingScreenState()) {
+        // Whether the screen was locked when the program started is still being asked: a locked one
+        // must not see a poll.
+        const auto answered = std::make_shared<QMetaObject::Connection>();
+        *answered = connect(m_sleepWake, &SleepWakeMonitor::screenStateAnswered, this, [this, loop, answered] {
+            QObject::disconnect(*answered);
+            runLoopStep(loop);
+        });
+        loop.onCancel([answered] { QObject::disconnect(*answered); });
+        return;
+    }
     if (m_isDisplaySleeping) {
         if (m_settings->isConfigured())
             setConnectionStatus(ConnectionStatus::pausedSleeping());

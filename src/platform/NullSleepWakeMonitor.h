@@ -19,8 +19,13 @@ public:
     /// What the platform would answer when asked whether the displays are dark.
     void setScreensAsleep(bool asleep) { m_screensAsleep = asleep; }
 
+    bool isAskingScreenState() const override { return m_asking; }
+    /// Whether the platform's first answer about the displays is still to come.
+    void setAskingScreenState(bool asking) { m_asking = asking; }
+
 private:
     bool m_screensAsleep = false;
+    bool m_asking = false;
 };
 
 } // namespace tidewick

@@ -23,7 +23,13 @@ public:
     /// the platform cannot tell.
     virtual bool areScreensAsleep() const { return false; }
 
+    /// Whether that first answer is still to come. Polling waits for it, so that a program started on
+    /// a locked screen never polls; screenStateAnswered() says when it came.
+    virtual bool isAskingScreenState() const { return false; }
+
 Q_SIGNALS:
+    /// The first answer about the displays came (after screensDidSleep() when they were dark).
+    void screenStateAnswered();
     /// The displays went dark (screen saver or display sleep).
     void screensDidSleep();
     /// The whole system is about to suspend.

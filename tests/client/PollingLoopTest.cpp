@@ -257,6 +257,37 @@ TEST_F(PollingLoop, AProgramStartedOnADarkScreenWaitsForItToLightUp)
     client->stopPolling();
 }
 
+// The platform may answer only after polling started whether the screen was dark then.
+TEST_F(PollingLoop, TheFirstPollWaitsForTheAnswerWhetherTheScreenWasDark)
+{
+    watchShopOnly();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "lit");
+        m_sleepWake.setScreensAsleep(false);
+        m_sleepWake.setAskingScreenState(true);
+        const auto client = newClient();
+        const std::size_t before = m_sim.requests().size();
+        client->startPolling();
+        m_scheduler.advanceBy(60);
+        EXPECT_EQ(m_sim.requests().size(), before) << "nothing is sent before the answer";
+
+        m_sleepWake.setAskingScreenState(false);
+        m_sleepWake.setScreensAsleep(dark);
+        if (dark)
+            Q_EMIT m_sleepWake.screensDidSleep();
+        Q_EMIT m_sleepWake.screenStateAnswered();
+        if (dark) {
+            EXPECT_EQ(client->connectionStatus(), ConnectionStatus::pausedSleeping());
+            m_scheduler.advanceBy(60);
+            EXPECT_EQ(m_sim.requests().size(), before);
+            Q_EMIT m_sleepWake.screensDidWake();
+        }
+        ASSERT_TRUE(waitForRequests(before + 1));
+        ASSERT_TRUE(waitFor([&] { return client->connectionStatus().kind() == ConnectionStatus::Kind::connected; }));
+        client->stopPolling();
+    }
+}
+
 TEST_F(PollingLoop, TheNetworksReturnPollsAtOnceAfterAFailureOrAWakeUp)
 {
     watchShopOnly();

@@ -2,11 +2,16 @@
 
 #include "platform/Logger.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
 
 namespace tidewick {
 
@@ -29,25 +34,16 @@ const ScreenSaverEndpoint screenSavers[] = {
     {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
 };
 
-// A screen saver answers at once; one that does not is not waited for long at start.
+// A screen saver answers at once; one that does not is not waited for long.
 constexpr int screenSaverAnswerMs = 500;
+
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 QString busProblem(const QString& what, const QDBusConnection& bus)
 {
     const QString detail = bus.lastError().message();
     return detail.isEmpty() ? QStringLiteral("no %1").arg(what) : QStringLiteral("no %1 (%2)").arg(what, detail);
-}
-
-// A service counts when it runs now or the bus would start it on demand, as it does for logind.
-bool serviceExists(const QDBusConnection& bus, const QString& service)
-{
-    QDBusConnectionInterface* daemon = bus.interface();
-    if (!daemon)
-        return false;
-    if (daemon->isServiceRegistered(service).value())
-        return true;
-    const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(service);
 }
 
 } // namespace
@@ -58,28 +54,92 @@ DBusSleepWakeMonitor::DBusSleepWakeMonitor(
     , m_systemBus(systemBus)
     , m_sessionBus(sessionBus)
 {
-    const QString systemProblem = subscribeToLogind();
-    const QString screenProblem = subscribeToScreenSaver();
-    m_hearsSystem = systemProblem.isEmpty();
-    m_hearsScreens = screenProblem.isEmpty();
-    reportAvailability(systemProblem, screenProblem);
-    if (m_hearsScreens)
-        askScreenSaverState();
+    // The constructor's own share of the answers: where nothing is asked, the log says so at once.
+    m_unanswered = 1;
+    m_systemProblem = subscribeToLogind();
+    m_screenProblem = subscribeToScreenSaver();
+    if (m_systemProblem.isEmpty())
+        askWhetherAnyExists(
+            m_systemBus, {logindService}, &m_systemProblem, QStringLiteral("logind is not on the system bus"));
+    if (m_screenProblem.isEmpty())
+        askWhetherAnyExists(m_sessionBus, {screenSavers[0].service, screenSavers[2].service}, &m_screenProblem,
+            QStringLiteral("no screen saver on the session bus"));
+    answered();
+    askScreenSaverState(0);
 }
 
-void DBusSleepWakeMonitor::askScreenSaverState()
+// A service counts when it runs now or the bus would start it on demand, as it does for logind.
+void DBusSleepWakeMonitor::askWhetherAnyExists(
+    const QDBusConnection& bus, const QStringList& services, QString* problem, const QString& problemWhenNone)
+{
+    struct Asking
+    {
+        int unanswered = 0;
+        bool found = false;
+    };
+    ++m_unanswered;
+    const auto asking = std::make_shared<Asking>();
+    const auto ask = [&](const QString& method, const QVariantList& arguments, auto isFound) {
+        ++asking->unanswered;
+        QDBusMessage call = QDBusMessage::createMethodCall(busService, busPath, busService, method);
+        call.setArguments(arguments);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, asking, isFound, problem, problemWhenNone](QDBusPendingCallWatcher* reply) {
+                reply->deleteLater();
+                if (!reply->isError() && isFound(reply->reply().arguments().value(0)))
+                    asking->found = true;
+                if (--asking->unanswered > 0)
+                    return;
+                if (!asking->found)
+                    *problem = problemWhenNone;
+                answered();
+            });
+    };
+    for (const QString& service : services)
+        ask(QStringLiteral("NameHasOwner"), {service}, [](const QVariant& owned) { return owned.toBool(); });
+    ask(QStringLiteral("ListActivatableNames"), {}, [services](const QVariant& names) {
+        const QStringList activatable = names.toStringList();
+        return std::any_of(
+            services.begin(), services.end(), [&](const QString& service) { return activatable.contains(service); });
+    });
+}
+
+void DBusSleepWakeMonitor::answered()
+{
+    if (--m_unanswered > 0)
+        return;
+    m_hearsSystem = m_systemProblem.isEmpty();
+    m_hearsScreens = m_screenProblem.isEmpty();
+    reportAvailability(m_systemProblem, m_screenProblem);
+    Q_EMIT availabilityKnown();
+}
+
+void DBusSleepWakeMonitor::askScreenSaverState(std::size_t endpoint)
 {
     // ActiveChanged reports changes only: a screen locked before the program started would otherwise
-    // read as awake until it next changed. The first screen saver that answers counts.
-    for (const auto& endpoint : screenSavers) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            endpoint.service, endpoint.path, endpoint.service, QStringLiteral("GetActive"));
-        const QDBusReply<bool> active = m_sessionBus.call(call, QDBus::Block, screenSaverAnswerMs);
-        if (active.isValid()) {
-            m_screensAsleep = active.value();
+    // read as awake until it next changed. The first screen saver that answers counts; its answer comes
+    // after every change it announced before it, so a change heard meanwhile is not overturned.
+    if (endpoint == std::size(screenSavers) || !m_sessionBus.isConnected()) {
+        m_askingScreenState = false;
+        Q_EMIT screenStateAnswered();
+        return;
+    }
+    const ScreenSaverEndpoint& saver = screenSavers[endpoint];
+    const QDBusMessage call
+        = QDBusMessage::createMethodCall(saver.service, saver.path, saver.service, QStringLiteral("GetActive"));
+    auto* watcher = new QDBusPendingCallWatcher(m_sessionBus.asyncCall(call, screenSaverAnswerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, endpoint](QDBusPendingCallWatcher* reply) {
+        reply->deleteLater();
+        const QDBusPendingReply<bool> active = *reply;
+        if (!active.isValid()) {
+            askScreenSaverState(endpoint + 1);
             return;
         }
-    }
+        m_askingScreenState = false;
+        handleScreenSaverActiveChanged(active.value());
+        Q_EMIT screenStateAnswered();
+    });
 }
 
 QString DBusSleepWakeMonitor::subscribeToLogind()
@@ -91,8 +151,6 @@ QString DBusSleepWakeMonitor::subscribeToLogind()
     if (!m_systemBus.connect(logindService, logindPath, logindInterface, QStringLiteral("PrepareForSleep"),
             QStringLiteral("b"), this, SLOT(handlePrepareForSleep(bool))))
         return QStringLiteral("cannot follow logind (%1)").arg(m_systemBus.lastError().message());
-    if (!serviceExists(m_systemBus, logindService))
-        return QStringLiteral("logind is not on the system bus");
     return {};
 }
 
@@ -107,10 +165,7 @@ QString DBusSleepWakeMonitor::subscribeToScreenSaver()
             QStringLiteral("ActiveChanged"), QStringLiteral("b"), this, SLOT(handleScreenSaverActiveChanged(bool)));
     if (!subscribed)
         return QStringLiteral("cannot follow the screen saver (%1)").arg(m_sessionBus.lastError().message());
-    for (const auto& endpoint : screenSavers)
-        if (serviceExists(m_sessionBus, endpoint.service))
-            return {};
-    return QStringLiteral("no screen saver on the session bus");
+    return {};
 }
 
 void DBusSleepWakeMonitor::reportAvailability(const QString& systemProblem, const QString& screenProblem) const

@@ -4,6 +4,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,34 @@ void emitSignal(QDBusConnection& from, const QString& path, const QString& inter
     // signals from different peers reach the monitor in the order this test sends them.
     ASSERT_TRUE(from.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
 }
+
+// Waits for the buses' answers about the services, which the monitor asks without waiting.
+bool settles(DBusSleepWakeMonitor& monitor)
+{
+    QSignalSpy known(&monitor, &DBusSleepWakeMonitor::availabilityKnown);
+    return known.wait(5000);
+}
+
+// A screen saver that says whether the screen is locked, and nothing else.
+class ScreenSaverObject : public QDBusVirtualObject
+{
+public:
+    explicit ScreenSaverObject(bool active)
+        : m_active(active)
+    { }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("GetActive"))
+            return false;
+        return connection.send(message.createReply(QVariant(m_active)));
+    }
+
+private:
+    bool m_active;
+};
 
 // Waits until `spy` has seen `count` signals; they may already have come in during a blocking call.
 bool reaches(QSignalSpy& spy, int count)
@@ -90,6 +119,7 @@ TEST_F(DBusSleepWakeMonitorTest, OwnersOfTheNamesDriveTheFourSignals)
 {
     test::LogCapture capture;
     DBusSleepWakeMonitor monitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    ASSERT_TRUE(settles(monitor));
     EXPECT_TRUE(capture.lines().empty()) << capture.all().toStdString();
     EXPECT_TRUE(monitor.hearsSystemSleep());
     EXPECT_TRUE(monitor.hearsScreenSleep());
@@ -147,6 +177,9 @@ TEST(DBusSleepWakeMonitorAvailability, SaysOnceWhenNothingCanReportSleep)
         // The private bus has neither logind nor a screen saver.
         test::LogCapture capture;
         DBusSleepWakeMonitor monitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+        EXPECT_FALSE(monitor.hearsSystemSleep() || monitor.hearsScreenSleep()) << "not before the bus answered";
+        EXPECT_TRUE(capture.lines().empty()) << "the bus is asked without waiting";
+        ASSERT_TRUE(settles(monitor));
         ASSERT_EQ(capture.lines().size(), 1u) << capture.all().toStdString();
         EXPECT_EQ(capture.lines()[0].type, QtInfoMsg);
         EXPECT_EQ(capture.lines()[0].category, QStringLiteral(TIDEWICK_APP_ID ".PostHogClient"));
@@ -162,6 +195,8 @@ TEST(DBusSleepWakeMonitorAvailability, SaysOnceWhenNothingCanReportSleep)
             = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), name);
         test::LogCapture capture;
         DBusSleepWakeMonitor monitor(nowhere, nowhere);
+        // Without a bus there is nothing to ask: said at once, and polling does not wait.
+        EXPECT_FALSE(monitor.isAskingScreenState());
         ASSERT_EQ(capture.lines().size(), 1u) << capture.all().toStdString();
         const QString line = capture.lines()[0].message;
         EXPECT_TRUE(line.startsWith(prefix + QStringLiteral("no system bus (")) && line.endsWith(suffix))
@@ -177,10 +212,31 @@ TEST(DBusSleepWakeMonitorAvailability, OnlyTheMissingHalfIsReported)
     ASSERT_TRUE(saver.registerService(gnomeSaver));
     test::LogCapture capture;
     DBusSleepWakeMonitor monitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    ASSERT_TRUE(settles(monitor));
     EXPECT_EQ(capture.messages(),
         QStringList {QStringLiteral("System sleep notifications unavailable: logind is not "
                                     "on the system bus; polling pauses only while the "
                                     "screens sleep.")});
     saver.unregisterService(gnomeSaver);
     QDBusConnection::disconnectFromBus(saver.name());
+}
+
+// Asked at start, since ActiveChanged reports only changes; the freedesktop paths, which the owner
+// serves no object on, answer with errors, and the GNOME one is asked next.
+TEST_F(DBusSleepWakeMonitorTest, TheScreenSaversFirstAnswerSaysWhetherTheScreenWasLocked)
+{
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        ScreenSaverObject saver(locked);
+        ASSERT_TRUE(owner.registerVirtualObject(QStringLiteral("/org/gnome/ScreenSaver"), &saver));
+        DBusSleepWakeMonitor monitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+        QSignalSpy answered(&monitor, &SleepWakeMonitor::screenStateAnswered);
+        QSignalSpy slept(&monitor, &SleepWakeMonitor::screensDidSleep);
+        EXPECT_TRUE(monitor.isAskingScreenState());
+        ASSERT_TRUE(reaches(answered, 1));
+        EXPECT_FALSE(monitor.isAskingScreenState());
+        EXPECT_EQ(monitor.areScreensAsleep(), locked);
+        EXPECT_EQ(slept.count(), locked ? 1 : 0);
+        owner.unregisterObject(QStringLiteral("/org/gnome/ScreenSaver"));
+    }
 }
