@@ -328,8 +328,9 @@ void NotchView::onFrame()
     if (containerMoving || m_containerWasMoving)
         syncStage(false);
     m_containerWasMoving = containerMoving;
-    // Open, the section draws itself; closed, it is not drawn until the next opening.
-    if (!m_section.isMoving(t))
+    // Open, the section draws itself; closed, it is not drawn until the next opening, made ready again
+    // when the pointer comes (and kept while it stays).
+    if (!m_section.isMoving(t) && (m_model.state == NotchState::expanded || !m_pointerInside))
         m_sectionSnapshot.clear();
     const bool moving = isMoving(t);
     if (!moving && m_opacity.value(t) <= 0)
@@ -579,8 +580,10 @@ void NotchView::paintSection(QPainter& painter, double t, const QRectF& containe
     // Fades in while sliding down from the top edge, and out the same way.
     const double hidden = 1.0 - std::min(presence, 1.0);
     if (sectionSlidesAlone(t)) {
-        prepareSectionSnapshot(PaintLayer::deviceScale(painter), m_scrollOffsets, m_listTimeline.referenceDate());
-        m_sectionSnapshot.paint(painter, -hidden * m_layout.section().area.height(), presence);
+        const NotchLayout::Section section = expandedSection();
+        prepareSectionSnapshot(
+            section, PaintLayer::deviceScale(painter), m_scrollOffsets, m_listTimeline.referenceDate());
+        m_sectionSnapshot.paint(painter, section.area.topLeft() - QPointF(0, hidden * section.area.height()), presence);
         m_listPaintedDate = m_listTimeline.referenceDate();
         return;
     }
@@ -628,10 +631,10 @@ bool NotchView::sectionSlidesAlone(double t) const
     return m_section.isMoving(t) && !m_tab.isMoving(t) && m_scaleX.value(t) == 1 && m_scaleY.value(t) == 1;
 }
 
-void NotchView::prepareSectionSnapshot(double deviceScale, const PerTab<double>& scrollOffsets, TimePoint listDate)
+void NotchView::prepareSectionSnapshot(
+    const NotchLayout::Section& section, double deviceScale, const PerTab<double>& scrollOffsets, TimePoint listDate)
 {
-    const NotchLayout::Section section = expandedSection();
-    SectionKey key {section.area, deviceScale, m_activeTab, scrollOffsets[m_activeTab], m_settings->plazaTheme(),
+    SectionKey key {section.area.size(), deviceScale, m_activeTab, scrollOffsets[m_activeTab], m_settings->plazaTheme(),
         m_model.events, m_model.instance, m_model.primaryProjectId, m_visitors, m_stage->selectedVisitorID(), {}, 0};
     const EventList list = listFor(m_activeTab, listDate);
     for (const EventRowView& row : list.rows())
@@ -696,7 +699,7 @@ void NotchView::setPointerInside(bool inside)
     // frame instead of waiting a few frames' time for it. A pointer that leaves without it lets it go.
     if (m_model.state != NotchState::expanded && !isSectionShowing(now())) {
         if (inside)
-            prepareSectionSnapshot(devicePixelRatioF(), {}, m_clock->now());
+            prepareSectionSnapshot(expandedSection(), devicePixelRatioF(), {}, m_clock->now());
         else
             m_sectionSnapshot.clear();
     }

@@ -33,6 +33,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
+#include <QSizeF>
 #include <QStringList>
 #include <QTransform>
 #include <QWidget>
@@ -168,10 +169,10 @@ private:
         bool operator==(const BackdropKey&) const = default;
     };
 
-    // Everything the expanded section shows with its tab at rest.
+    // Everything the expanded section shows with its tab at rest, wherever it stands.
     struct SectionKey
     {
-        QRectF area;
+        QSizeF area;
         double deviceScale = 0;
         ExpandedTab tab = ExpandedTab::diorama;
         double scrollOffset = 0;
@@ -226,7 +227,8 @@ private:
         TimePoint listDate);
     NotchLayout::Section expandedSection() const;
     bool sectionSlidesAlone(double t) const;
-    void prepareSectionSnapshot(double deviceScale, const PerTab<double>& scrollOffsets, TimePoint listDate);
+    void prepareSectionSnapshot(const NotchLayout::Section& section, double deviceScale,
+        const PerTab<double>& scrollOffsets, TimePoint listDate);
 
     void setActiveTab(ExpandedTab tab);
     void activate(NotchLayout::Hit hit);

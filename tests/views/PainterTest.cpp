@@ -149,7 +149,8 @@ TEST(SectionSnapshot, SlidAndFadedItLooksAsTheGroupDrawnInPlace)
                         draw(q);
                     });
                 });
-                const QImage slid = inLayer([&](QPainter& p) { snapshot.paint(p, slide, opacity); });
+                const QImage slid
+                    = inLayer([&](QPainter& p) { snapshot.paint(p, area.topLeft() + QPointF(0, slide), opacity); });
                 const ImageDifference d = difference(direct, slid, 2);
                 ASSERT_TRUE(d.sameSize);
                 EXPECT_LE(d.maxLevels, 2);
