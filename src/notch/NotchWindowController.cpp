@@ -51,6 +51,7 @@ NotchWindowController::NotchWindowController(PostHogClient* client, Scheduler* s
         [this] { m_panel->setInputShape(m_windowModel->inputShape()); });
     connect(m_screens, &ScreenProvider::screensChanged, this, &NotchWindowController::screensChanged);
     connect(m_client, &PostHogClient::notchStateChanged, this, [this] { applyPanelLayout(m_client->notchState()); });
+    connect(m_client, &PostHogClient::isPointerInsideNotchChanged, this, &NotchWindowController::followPointerInside);
     if (m_fullscreen)
         connect(m_fullscreen, &FullscreenWatcher::changed, this, &NotchWindowController::followFullscreen);
     followFullscreen();
@@ -116,7 +117,9 @@ void NotchWindowController::applyPanelLayout(NotchState state)
         removeDismissMonitors();
         m_panel->setAcceptsMouseEvents(true);
         m_panel->orderFront();
-        if (m_panel->frame().height > target.height)
+        if (m_client->isPointerInsideNotch())
+            growForOpening();
+        else if (m_panel->frame().height > target.height)
             shrinkLater(target, state);
         else
             m_panel->setFrame(target);
@@ -172,6 +175,28 @@ void NotchWindowController::followPointerLater(NotchState state)
         else
             self->followPointerLater(state);
     });
+}
+
+// The pointer on the compact bar comes a moment before the click or the hover delay that opens the
+// panel: the window takes the open panel's size now, so the opening paints and sends only what changes
+// in it, without waiting for a new backing store, the server's new pixmap for a bigger window and the
+// whole window's transfer. Its margin lies outside the input shape, where clicks pass through; the
+// window shrinks again once the pointer has left.
+void NotchWindowController::followPointerInside()
+{
+    if (m_client->notchState() != NotchState::compact || m_panel->isSteppedAside())
+        return;
+    const Rect compact = NotchGeometryCalculator::windowFrame(NotchState::compact, m_windowModel->geometry());
+    if (m_client->isPointerInsideNotch())
+        growForOpening();
+    else if (m_panel->frame().height > compact.height)
+        shrinkLater(compact, NotchState::compact);
+}
+
+void NotchWindowController::growForOpening()
+{
+    m_shrinkTask.cancel();
+    m_panel->setFrame(NotchGeometryCalculator::windowFrame(NotchState::expanded, m_windowModel->geometry()));
 }
 
 void NotchWindowController::shrinkLater(const Rect& target, NotchState state)

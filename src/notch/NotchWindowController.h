@@ -101,6 +101,8 @@ private:
     void removeDismissMonitors();
     void collapseAfterOutsideClick();
     void shrinkLater(const Rect& target, NotchState state);
+    void followPointerInside();
+    void growForOpening();
     void followFullscreen();
 
     PostHogClient* m_client;

@@ -243,6 +243,26 @@ TEST_F(NotchWindowTest, FramesFollowTheStateGrowingAtOnceAndShrinkingLate)
     m_scheduler.advanceBy(0.36);
     EXPECT_EQ(panel()->frame(), idleFrame);
     EXPECT_TRUE(panel()->isVisible()) << "an idle panel stays ordered in";
+
+    // The pointer on the compact bar gives the window the open panel's size at once, ahead of the
+    // opening; leaving shrinks it late, as a collapse does.
+    m_client.setNotchState(NotchState::compact);
+    m_client.setPointerInsideNotch(true);
+    EXPECT_EQ(panel()->frame(), expandedFrame);
+    m_client.setPointerInsideNotch(false);
+    m_scheduler.advanceBy(0.359);
+    EXPECT_EQ(panel()->frame(), expandedFrame);
+    m_scheduler.advanceBy(0.001);
+    EXPECT_EQ(panel()->frame(), compactFrame);
+    // Closed under the resting pointer, the panel keeps the size for the next opening.
+    m_client.setNotchState(NotchState::expanded);
+    m_client.setPointerInsideNotch(true);
+    m_client.setNotchState(NotchState::compact);
+    m_scheduler.advanceBy(1);
+    EXPECT_EQ(panel()->frame(), expandedFrame);
+    m_client.setPointerInsideNotch(false);
+    m_scheduler.advanceBy(0.36);
+    EXPECT_EQ(panel()->frame(), compactFrame);
 }
 
 TEST_F(NotchWindowTest, IdlePanelLetsClicksThroughAndACompactOneTakesThem)

@@ -836,10 +836,13 @@ const Journey kJourneys[] = {
             expect(NotchState::expanded), advance(0.2), expect(NotchState::compact)}},
     {"ABarThatAppearsUnderTheRestingPointerOpens", Tray::none, false,
         {pointAt(Place::bar), arrive(), advance(1.5), expect(NotchState::expanded)}},
+    // The compact panel's window takes the open panel's size while the pointer is on the bar; a click
+    // in that margin on the way elsewhere goes through too.
     {"AClickInTheMarginReachesTheWindowBelow", Tray::none, true,
         {arrive(), click(Place::marginBelowBar), expectBelowPressed(1), expect(NotchState::compact),
+            pointAt(Place::bar), click(Place::marginBelowPanel), expectBelowPressed(2), expect(NotchState::compact),
             pointAt(Place::bar), advance(0.5), expect(NotchState::expanded), click(Place::marginBelowPanel),
-            expectBelowPressed(2)}},
+            expectBelowPressed(3)}},
     {"AClickInTheSettingsWindowKeepsThePinnedPanel", Tray::none, false,
         {openSettings(), arrive(), click(Place::bar), expect(NotchState::expanded), click(Place::settingsWindow),
             advance(1), expect(NotchState::expanded)}},
