@@ -190,7 +190,7 @@ void NotchView::sync()
     if (change.onlyBar && !isContainerMoving(t))
         update(wordsBefore + m_layout.barWordsArea(m_barContent, this) + indicatorArea());
     else
-        update();
+        repaintCoveredArea(t);
     requestFrame(t);
 }
 
@@ -335,8 +335,25 @@ void NotchView::onFrame()
     const bool moving = isMoving(t);
     if (!moving && m_opacity.value(t) <= 0)
         return; // at rest and invisible: nothing to draw until a model changes
-    update(frameRepaintRegion(t));
+    if (containerMoving)
+        repaintCoveredArea(t);
+    else
+        update(frameRepaintRegion(t));
     requestFrame(t);
+}
+
+// Everything the view draws lies on the container and its shadow, from the top edge down: what they
+// cover now, and what they covered when last painted, holds all a changed frame changes. An opening
+// panel's first frames are a bar's height, not the grown window's.
+void NotchView::repaintCoveredArea(double t)
+{
+    const ContainerDecoration decoration = decorationAt(t);
+    // The shadow's blur reaches three radii past the shape, and a pixel for the smooth scaling.
+    const double shadow = std::ceil(3.0 * decoration.shadowRadius) + 2.0 + std::max(0.0, decoration.shadowOffset.y());
+    const double bottom = m_height.value(t) * std::max(1.0, m_scaleY.value(t)) + shadow;
+    const double reach = std::min(std::max(bottom, m_coveredBottom), static_cast<double>(height()));
+    m_coveredBottom = bottom;
+    update(QRect(0, 0, width(), static_cast<int>(std::ceil(reach))));
 }
 
 // The shape and the section move at the display's rate, the cue and the words' cross-fade at their own;
@@ -361,12 +378,10 @@ double NotchView::untilNextRestingFrame(double t)
     return next - t;
 }
 
-// What one frame changes: everything while the shape or the section moves; otherwise the dot and the
-// figure, the bar's words while they cross-fade and the cue's border while it breathes.
+// What a frame changes while the shape and the section rest: the dot and the figure, the bar's words
+// while they cross-fade and the cue's border while it breathes.
 QRegion NotchView::frameRepaintRegion(double t) const
 {
-    if (isContainerMoving(t))
-        return QRegion(rect());
     QRegion dirty(indicatorArea());
     if (m_barFade.isMoving(t))
         dirty += m_layout.barWordsArea(m_barContent, this) + m_layout.barWordsArea(m_previousBarContent, this);
@@ -521,6 +536,14 @@ void NotchView::paintIndicatorsAlone(QPainter& painter, double t)
     m_bar.paintIndicators(painter, m_layout.bar(), indicators(t));
 }
 
+ContainerDecoration NotchView::decorationAt(double t) const
+{
+    const ContainerDecoration plain = ContainerDecoration::interpolate(ContainerDecoration::plain(false),
+        ContainerDecoration::plain(true), std::clamp(m_expandedLook.value(t), 0.0, 1.0));
+    return ContainerDecoration::interpolate(
+        plain, ContainerDecoration::attention(pulse(t)), std::clamp(m_containerAttention.value(t), 0.0, 1.0));
+}
+
 void NotchView::paintContainer(QPainter& painter, double t, bool withIndicators)
 {
     const QRectF container = containerRect();
@@ -531,10 +554,7 @@ void NotchView::paintContainer(QPainter& painter, double t, bool withIndicators)
     painter.scale(m_scaleX.value(t), m_scaleY.value(t));
     painter.translate(-centreX, 0);
 
-    const ContainerDecoration plain = ContainerDecoration::interpolate(ContainerDecoration::plain(false),
-        ContainerDecoration::plain(true), std::clamp(m_expandedLook.value(t), 0.0, 1.0));
-    const ContainerDecoration decoration = ContainerDecoration::interpolate(
-        plain, ContainerDecoration::attention(pulse(t)), std::clamp(m_containerAttention.value(t), 0.0, 1.0));
+    const ContainerDecoration decoration = decorationAt(t);
     const double topRadius = std::max(0.0, m_topRadius.value(t));
     const double bottomRadius = std::max(0.0, m_bottomRadius.value(t));
     m_containerPainter.paint(painter, container, topRadius, bottomRadius, decoration);

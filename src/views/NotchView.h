@@ -16,6 +16,7 @@
 #include "core/TimePoint.h"
 #include "diorama/PlazaVisitor.h"
 #include "platform/TaskHandle.h"
+#include "views/ContainerDecoration.h"
 #include "views/ContainerPainter.h"
 #include "views/EventList.h"
 #include "views/ExpandedTab.h"
@@ -215,6 +216,8 @@ private:
     bool isWalking() const;
     QRect indicatorArea() const;
     QRegion frameRepaintRegion(double t) const;
+    void repaintCoveredArea(double t);
+    ContainerDecoration decorationAt(double t) const;
 
     bool canPaintIndicatorsAlone(double t, const QRect& dirty) const;
     void paintIndicatorsAlone(QPainter& painter, double t);
@@ -277,6 +280,7 @@ private:
 
     bool m_pulseStarted = false;
     bool m_containerWasMoving = false; // at the last frame
+    double m_coveredBottom = 1e6; // how far down the container and its shadow reached when last painted
     double m_pulseStart = 0;
 
     ListTimeline m_listTimeline;
