@@ -157,6 +157,7 @@ void PlazaStageView::releaseLater()
         m_buffer = QImage();
         m_snapshot = QImage();
         m_bufferCurrent = false;
+        Q_EMIT releasingPixels();
         dropRenderedPixmaps();
         returnFreedMemory();
     });

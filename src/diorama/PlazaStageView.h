@@ -130,6 +130,9 @@ Q_SIGNALS:
     void islandVisitorCountsChanged(const QHash<QString, int>& counts);
     /// The selection changed, by a tap on the stage or from outside.
     void selectedVisitorIDChanged(const std::optional<QString>& id);
+    /// The stage lets go of its cached pixels, hidden for a while: what else the open panel left
+    /// behind can go now too, before the freed memory is handed back to the system.
+    void releasingPixels();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -107,6 +107,7 @@ NotchView::NotchView(PostHogClient* client, SettingsStore* settings, NotchWindow
         if (isSectionShowing(now()))
             update();
     });
+    connect(m_stage, &PlazaStageView::releasingPixels, this, [this] { m_bar.dropCachedPoses(); });
     connect(m_stage, &PlazaStageView::selectedVisitorIDChanged, this, [this] {
         // The selected visitor's row re-renders on a five-second timeline of its own, from now.
         if (m_model.state == NotchState::expanded && !m_model.events.isEmpty())

@@ -96,6 +96,11 @@ public:
     /// Draws only the pulse dot and the walking figure of `bar`.
     void paintIndicators(QPainter& painter, const QRectF& bar, const Indicators& indicators);
 
+    /// Lets go of the cached poses: while the panel opens and closes the bar moves by fractions of a
+    /// pixel, and each place gets poses of its own that the bar at rest never shows again. The resting
+    /// poses are drawn anew as the dot next pulses.
+    void dropCachedPoses() { m_poses.clear(); }
+
 private:
     void paintIndicatorsDirectly(
         QPainter& painter, const QRectF& dot, const QRectF& figure, const Indicators& indicators);
