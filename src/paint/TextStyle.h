@@ -36,6 +36,8 @@ public:
     double width(const QString& text) const;
     /// The height of one line: ascent plus descent.
     double lineHeight() const;
+    /// How far the baseline lies below the top of the line.
+    double ascent() const { return m_metrics.ascent(); }
     /// `text` shortened with "…" at `mode` to fit `width`; empty when not even the ellipsis fits.
     QString elided(const QString& text, double width, Qt::TextElideMode mode = Qt::ElideRight) const;
 

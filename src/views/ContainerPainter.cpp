@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace tidewick {
 
 QPainterPath ContainerPainter::shape(const QRectF& rect, double topRadius, double bottomRadius)
@@ -47,18 +49,22 @@ void ContainerPainter::paintBorder(
 {
     // The band is kept in the opaque colour and put down at the colour's opacity, so the arrival cue's
     // breathing border (its opacity swings on every frame) reuses one band.
+    // Kept apart from the whole pixels the device transform moves it by: the window and the indicators'
+    // backdrop see the band at places a whole number of pixels apart, and share one.
     const QTransform toDevice = painter.deviceTransform();
+    const QPoint shift(static_cast<int>(std::floor(toDevice.dx())), static_cast<int>(std::floor(toDevice.dy())));
+    const QTransform local = toDevice * QTransform::fromTranslate(-shift.x(), -shift.y());
     QColor opaque = color;
     opaque.setAlpha(255);
     if (m_border.isNull() || rect != m_borderRect || topRadius != m_borderTop || bottomRadius != m_borderBottom
-        || width != m_borderWidth || opaque != m_borderColor || toDevice != m_borderTransform) {
+        || width != m_borderWidth || opaque != m_borderColor || local != m_borderTransform) {
         m_borderRect = rect;
         m_borderTop = topRadius;
         m_borderBottom = bottomRadius;
         m_borderWidth = width;
         m_borderColor = opaque;
-        m_borderTransform = toDevice;
-        m_borderPixels = toDevice.mapRect(rect).toAlignedRect();
+        m_borderTransform = local;
+        m_borderPixels = local.mapRect(rect).toAlignedRect();
         m_border = QImage(m_borderPixels.size(), QImage::Format_ARGB32_Premultiplied);
         m_border.fill(Qt::transparent);
         QPainterPath band = shape(rect, topRadius, bottomRadius);
@@ -66,7 +72,7 @@ void ContainerPainter::paintBorder(
         band.setFillRule(Qt::OddEvenFill);
         QPainter image(&m_border);
         image.setRenderHint(QPainter::Antialiasing);
-        image.setTransform(toDevice * QTransform::fromTranslate(-m_borderPixels.left(), -m_borderPixels.top()));
+        image.setTransform(local * QTransform::fromTranslate(-m_borderPixels.left(), -m_borderPixels.top()));
         image.fillPath(band, opaque);
     }
     // Put down pixel for pixel in device space, where it was drawn.
@@ -74,7 +80,7 @@ void ContainerPainter::paintBorder(
     const QTransform deviceOnly = painter.worldTransform().inverted() * toDevice;
     painter.setWorldTransform(deviceOnly.inverted());
     painter.setOpacity(painter.opacity() * color.alphaF());
-    painter.drawImage(m_borderPixels.topLeft(), m_border);
+    painter.drawImage(m_borderPixels.topLeft() + shift, m_border);
     painter.restore();
 }
 

@@ -5,8 +5,11 @@
 
 #include <QFontDatabase>
 #include <QPaintDevice>
+#include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,21 @@ namespace {
 // A list shows at most a dozen rows, each with a handful of texts and the times it passes through; far
 // more entries mean rows long gone, which are let go all at once.
 constexpr qsizetype kMeasuresKept = 2048;
+// A dozen rows' flags, each at the place within a pixel downwards that its row rests at, and a few more.
+constexpr qsizetype kPicturesKept = 48;
+// Room around an emoji's picture for what its glyph draws beyond its advance.
+constexpr int kPictureMargin = 2;
+
+// The leading grapheme of `s` when it is an emoji of the supplementary planes (a flag's pair of regional
+// indicators, the globe): the colour glyphs whose bitmaps the font engine decodes on every draw.
+QString leadingEmoji(const QString& s)
+{
+    if (s.size() < 2 || !s.at(0).isHighSurrogate() || QChar::surrogateToUcs4(s.at(0), s.at(1)) < 0x1F000)
+        return {};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s);
+    const qsizetype end = graphemes.toNextBoundary();
+    return end > 0 ? s.left(end) : QString();
+}
 
 } // namespace
 
@@ -69,7 +87,11 @@ double EventRowStyles::width(Text text, const QString& s)
         return *found;
     if (m_widths.size() >= kMeasuresKept)
         m_widths.clear();
-    const double measured = style(text).width(s);
+    // A leading emoji is measured once on its own: its advance adds to the rest's exactly.
+    const QString emoji = leadingEmoji(s);
+    const double measured = emoji.isEmpty() || emoji.size() == s.size()
+        ? style(text).width(s)
+        : width(text, emoji) + style(text).width(s.mid(emoji.size()));
     m_widths.insert(key, measured);
     return measured;
 }
@@ -84,9 +106,70 @@ QString EventRowStyles::elided(Text text, const QString& s, double width, Qt::Te
         return *found;
     if (m_elided.size() >= kMeasuresKept)
         m_elided.clear();
-    const QString shortened = style(text).elided(s, width, mode);
+    // A leading emoji stays whole when the rest is shortened after it (shaped with it, its bitmap would be
+    // decoded again); the rest starts after it exactly as it would inside, so it is shortened the same.
+    const TextStyle& shortening = style(text);
+    const QString emoji = mode == Qt::ElideRight ? leadingEmoji(s) : QString();
+    const double rest = width - (emoji.isEmpty() ? 0 : this->width(text, emoji));
+    const QString shortened = !emoji.isEmpty() && rest >= shortening.width(QString(QChar(0x2026)))
+        ? emoji + shortening.elided(s.mid(emoji.size()), rest, mode)
+        : shortening.elided(s, width, mode);
     m_elided.insert(key, shortened);
     return shortened;
+}
+
+void EventRowStyles::draw(QPainter& painter, Text text, const QColor& color, double x, double centreY, const QString& s)
+{
+    const TextStyle& style = this->style(text);
+    const QString emoji = leadingEmoji(s);
+    const QTransform toDevice = painter.deviceTransform();
+    if (emoji.isEmpty() || toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22()
+        || toDevice.m11() <= 0) {
+        style.withColor(color).draw(painter, x, centreY, s);
+        return;
+    }
+    const double baseline = centreY - style.lineHeight() / 2.0 + style.ascent();
+    const QPointF at = toDevice.map(QPointF(x, baseline));
+    const QPointF pixel(std::floor(at.x()), std::floor(at.y()));
+    // The raster engine puts a colour glyph down at the whole pixel its position falls in across, and
+    // rounds it down the baseline: only the place within a pixel downwards tells two pictures apart.
+    const QImage& image
+        = picture(Picture {emoji, text, color.rgba(), toDevice.m11(), QPointF(0, at.y() - pixel.y())}, text);
+    painter.save();
+    const QTransform deviceOnly = painter.worldTransform().inverted() * toDevice;
+    painter.setWorldTransform(deviceOnly.inverted());
+    painter.drawImage(pixel - QPointF(kPictureMargin, kPictureMargin + image.height() / 2), image);
+    painter.restore();
+    // Drawn alone, the rest of the text starts where it would after the emoji: the emoji's advance is a
+    // whole number of the font engine's 1/64 pixels, which adds to the start exactly as it would inside.
+    style.withColor(color).draw(painter, x + width(text, emoji), centreY, s.mid(emoji.size()));
+}
+
+// The emoji drawn as text over transparency, its baseline at the picture's vertical middle and at the
+// same place within a device pixel as where it is put down: a colour glyph is blended as an image, so
+// the picture blended the same way gives the same pixels.
+const QImage& EventRowStyles::picture(const Picture& key, Text text)
+{
+    if (const auto found = m_pictures.constFind(key); found != m_pictures.cend())
+        return *found;
+    if (m_pictures.size() >= kPicturesKept)
+        m_pictures.clear();
+    const TextStyle& style = this->style(text);
+    const double side = std::max(style.lineHeight(), width(text, key.emoji));
+    const int extent = static_cast<int>(std::ceil(side * key.scale)) + kPictureMargin;
+    QImage image(extent + 2 * kPictureMargin, 2 * extent, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setTransform(QTransform(key.scale, 0, 0, key.scale, kPictureMargin + key.within.x(),
+            kPictureMargin + image.height() / 2 + key.within.y()));
+        painter.setFont(style.font());
+        painter.setPen(QColor::fromRgba(key.color));
+        painter.drawText(QPointF(0, 0), key.emoji);
+    }
+    return *m_pictures.insert(key, std::move(image));
 }
 
 } // namespace tidewick

@@ -10,11 +10,14 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QPointF>
 #include <QString>
 
 #include <array>
 
 class QPaintDevice;
+class QPainter;
 
 namespace tidewick {
 
@@ -44,6 +47,11 @@ public:
     /// `s` in the style of `text` shortened to fit `width`, as TextStyle::elided shortens it.
     QString elided(Text text, const QString& s, double width, Qt::TextElideMode mode);
 
+    /// Draws `s` in the style of `text` (in `color`) as TextStyle::draw does. A leading emoji (the summary's
+    /// flag) is put down from a picture of it, made once for each place within a device pixel that it is
+    /// drawn at: drawn as text, its colour bitmap would be decoded again every time, also to measure it.
+    void draw(QPainter& painter, Text text, const QColor& color, double x, double centreY, const QString& s);
+
     /// The height of a row's first line (name and path) and of its second (island, summary, time).
     double firstLine() const { return m_firstLine; }
     double secondLine() const { return m_secondLine; }
@@ -71,7 +79,22 @@ private:
         }
     };
 
+    struct Picture
+    {
+        QString emoji;
+        Text text;
+        QRgb color;
+        double scale;
+        QPointF within; // the baseline's place within its device pixel, as far as it shows
+        bool operator==(const Picture&) const = default;
+        friend size_t qHash(const Picture& p, size_t seed = 0)
+        {
+            return qHashMulti(seed, p.emoji, static_cast<int>(p.text), p.color, p.scale, p.within.x(), p.within.y());
+        }
+    };
+
     static Device deviceOf(const QPaintDevice* device);
+    const QImage& picture(const Picture& key, Text text);
     explicit EventRowStyles(const QPaintDevice* device);
 
     Device m_device;
@@ -80,6 +103,7 @@ private:
     double m_secondLine;
     QHash<Measure, double> m_widths;
     QHash<Measure, QString> m_elided;
+    QHash<Picture, QImage> m_pictures;
 };
 
 } // namespace tidewick

@@ -186,7 +186,7 @@ void EventRowView::paint(QPainter& painter, const QRectF& rect) const
     const auto reaches = [&](const QRectF& box) { return box.intersects(visible); };
     const QPaintDevice* device = painter.device();
     const Layout at = layout(rect, device);
-    const EventRowStyles& styles = EventRowStyles::on(device);
+    EventRowStyles& styles = EventRowStyles::on(device);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -205,17 +205,18 @@ void EventRowView::paint(QPainter& painter, const QRectF& rect) const
         SymbolPainter::paint(painter, m_event.symbolName(), 12, m_accentColor, at.tile);
     }
 
-    const auto draw = [&](const TextStyle& style, const QRectF& box, const QString& text) {
+    const auto draw = [&](Text text, const QRectF& box, const QString& shown, const QColor& color) {
         if (reaches(box))
-            style.draw(painter, box.left(), box.center().y(), text);
+            styles.draw(painter, text, color, box.left(), box.center().y(), shown);
     };
-    draw(styles.style(Text::name), at.name, at.nameText);
-    draw(styles.style(Text::path), at.path, at.pathText);
-    draw(styles.style(Text::island).withColor(m_accentColor), at.island, at.islandText);
-    draw(styles.style(Text::separator), at.firstSeparator, kSeparator);
-    draw(styles.style(Text::summary), at.summary, at.summaryText);
-    draw(styles.style(Text::separator), at.secondSeparator, kSeparator);
-    draw(styles.style(Text::time), at.time, at.timeText);
+    const auto colorOf = [&](Text text) { return styles.style(text).color(); };
+    draw(Text::name, at.name, at.nameText, colorOf(Text::name));
+    draw(Text::path, at.path, at.pathText, colorOf(Text::path));
+    draw(Text::island, at.island, at.islandText, m_accentColor);
+    draw(Text::separator, at.firstSeparator, kSeparator, colorOf(Text::separator));
+    draw(Text::summary, at.summary, at.summaryText, colorOf(Text::summary));
+    draw(Text::separator, at.secondSeparator, kSeparator, colorOf(Text::separator));
+    draw(Text::time, at.time, at.timeText, colorOf(Text::time));
 
     if (reaches(at.inspect)) {
         QPainterPath capsule;

@@ -562,10 +562,17 @@ void NotchView::paintContainer(QPainter& painter, double t, bool withIndicators)
 
     // Content is clipped to the shape through a mask rather than a clip path, which would cut it with
     // jagged edges while the shape animates across rows.
+    // Well inside the shape the mask keeps every pixel as it is, so it is not drawn (a list tick's few
+    // small rectangles would each fill the whole shape).
     const QPainterPath shape = ContainerPainter::shape(container, topRadius, bottomRadius);
+    const bool inside = painter.hasClipping()
+        && ContainerPainter::isWellInside(painter.clipBoundingRect(), container, topRadius, bottomRadius, 1);
     PaintLayer::paint(
         painter, container, 1.0, [&](QPainter& p) { paintContent(p, t, container, withIndicators); },
-        [&](QPainter& p) { p.fillPath(shape, Qt::black); });
+        [&](QPainter& p) {
+            if (!inside)
+                p.fillPath(shape, Qt::black);
+        });
     painter.restore();
 }
 
@@ -626,7 +633,7 @@ void NotchView::paintSectionContent(QPainter& painter, const NotchLayout::Sectio
     const PerTab<double>& scrollOffsets, TimePoint listDate)
 {
     painter.fillRect(section.divider, Shading::white(0.08));
-    if (reachesClip(painter, QRectF(section.area.topLeft(), QPointF(section.area.right(), section.body.top()))))
+    if (reachesClip(painter, section.header.row.adjusted(-2, -2, 2, 2)))
         ExpandedHeader::paint(painter, section.header, feed, m_settings->plazaTheme());
     for (const ExpandedTab tab : allExpandedTabs()) {
         PaintLayer::paint(painter, section.body, tab == ExpandedTab::feed ? feed : 1.0 - feed,

@@ -5,6 +5,7 @@
 #include "core/AppAccentColor.h"
 #include "views/ContainerGeometry.h"
 #include "views/ContainerPainter.h"
+#include "views/EventRowStyles.h"
 #include "views/EventRowView.h"
 #include "views/LivePulseDot.h"
 #include "views/MiniWalkingStickFigure.h"
@@ -267,6 +268,39 @@ TEST_F(EventRow, InspectIsDimmedAndDisabledWithoutALink)
         EXPECT_NEAR(pixelAt(on, QPointF(layout.background.center().x(), 4)).red(), 0.06 * 255, 1.5);
         const QColor tile = pixelAt(on, layout.tile.topLeft() + QPointF(3, 14));
         EXPECT_NEAR(tile.blue(), 0.06 * 255 + 0.16 * (255 - 0.06 * 255), 2);
+    }
+}
+
+// A row's summary starts with a flag, which the row puts down from a picture and measures on its own:
+// drawn, measured and shortened, the summary comes out exactly as the whole text would, wherever it
+// falls within a pixel, at any pixel ratio.
+TEST(EventRowStyles, SummaryWithItsFlagLooksAndMeasuresAsTheWholeText)
+{
+    using Text = EventRowStyles::Text;
+    const QStringList summaries {PostHogEvent::flagEmoji(QStringLiteral("us")) + QStringLiteral(" US \u00B7 Mac OS X"),
+        PostHogEvent::flagEmoji(QStringLiteral("jp")) + QStringLiteral(" JP \u00B7 Android"),
+        PostHogEvent::flagEmoji(QStringLiteral("??")) + QStringLiteral(" ?? \u00B7 Linux")};
+    for (const double dpr : {1.0, 1.25, 2.0}) {
+        QImage whole = canvas(QSizeF(160, 30), dpr, QColor(15, 15, 15));
+        QImage parts = whole;
+        EventRowStyles& styles = EventRowStyles::on(&whole);
+        const TextStyle& style = styles.style(Text::summary);
+        for (const QString& summary : summaries) {
+            SCOPED_TRACE(::testing::Message() << summary.toStdString() << " at " << dpr);
+            EXPECT_EQ(styles.width(Text::summary, summary), style.width(summary));
+            for (double room = 20; room < style.width(summary) + 4; room += 3.7)
+                EXPECT_EQ(styles.elided(Text::summary, summary, room, Qt::ElideRight),
+                    style.elided(summary, room, Qt::ElideRight))
+                    << room;
+            for (const QPointF at : {QPointF(3, 12), QPointF(3.3, 12.37), QPointF(7.71, 14.5), QPointF(3.3, 12.37)}) {
+                whole.fill(QColor(15, 15, 15));
+                parts.fill(QColor(15, 15, 15));
+                paintOn(whole, [&](QPainter& p) { style.draw(p, at.x(), at.y(), summary); });
+                paintOn(
+                    parts, [&](QPainter& p) { styles.draw(p, Text::summary, style.color(), at.x(), at.y(), summary); });
+                EXPECT_EQ(whole, parts) << at.x() << ", " << at.y();
+            }
+        }
     }
 }
 
