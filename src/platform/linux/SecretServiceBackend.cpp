@@ -4,12 +4,93 @@
 
 #include <libsecret/secret.h>
 
+#include <dlfcn.h>
+
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace tidewick {
 
 namespace {
+
+// libsecret and what it stands on (GIO, GObject, libmount, libffi and others, eight libraries) are not
+// linked: every start would map and relocate them before main(), a few milliseconds, for a keyring read
+// on a worker. They are loaded there, at the keyring's first call, and reached through this table. GLib
+// itself is linked: Qt's event loop uses it anyway.
+struct SecretLibrary
+{
+    bool loaded = false;
+    QString problem;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_cancellable_new) cancellableNew = nullptr;
+    decltype(&g_cancellable_cancel) cancellableCancel = nullptr;
+    decltype(&g_dbus_proxy_call_sync) proxyCallSync = nullptr;
+    decltype(&g_dbus_error_strip_remote_error) stripRemoteError = nullptr;
+    decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
+    decltype(&g_io_error_quark) ioErrorQuark = nullptr;
+    decltype(&secret_error_get_quark) secretErrorQuark = nullptr;
+    decltype(&secret_service_get_sync) serviceGetSync = nullptr;
+    decltype(&secret_service_disconnect) serviceDisconnect = nullptr;
+    decltype(&secret_service_search_sync) serviceSearchSync = nullptr;
+    decltype(&secret_collection_for_alias_sync) collectionForAliasSync = nullptr;
+    decltype(&secret_item_create_sync) itemCreateSync = nullptr;
+    decltype(&secret_item_set_secret_sync) itemSetSecretSync = nullptr;
+    decltype(&secret_item_get_secret) itemGetSecret = nullptr;
+    decltype(&secret_item_delete_sync) itemDeleteSync = nullptr;
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+
+    /// The process's one table, loaded at the first call; `loaded` false when libsecret is missing.
+    static const SecretLibrary& get()
+    {
+        static SecretLibrary library;
+        static std::once_flag once;
+        std::call_once(once, [] { library.load(); });
+        return library;
+    }
+
+private:
+    template <typename Function>
+    bool find(void* handle, Function* function, const char* name)
+    {
+        *function = reinterpret_cast<Function>(dlsym(handle, name));
+        if (!*function)
+            problem = QStringLiteral("libsecret lacks %1").arg(QString::fromLatin1(name));
+        return *function != nullptr;
+    }
+
+    void load()
+    {
+        // Never unloaded: GLib's type system does not let its types go.
+        void* handle = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!handle) {
+            problem = QStringLiteral("libsecret is not installed (%1)").arg(QString::fromLocal8Bit(dlerror()));
+            return;
+        }
+        loaded = find(handle, &objectUnref, "g_object_unref") && find(handle, &cancellableNew, "g_cancellable_new")
+            && find(handle, &cancellableCancel, "g_cancellable_cancel")
+            && find(handle, &proxyCallSync, "g_dbus_proxy_call_sync")
+            && find(handle, &stripRemoteError, "g_dbus_error_strip_remote_error")
+            && find(handle, &dbusErrorQuark, "g_dbus_error_quark") && find(handle, &ioErrorQuark, "g_io_error_quark")
+            && find(handle, &secretErrorQuark, "secret_error_get_quark")
+            && find(handle, &serviceGetSync, "secret_service_get_sync")
+            && find(handle, &serviceDisconnect, "secret_service_disconnect")
+            && find(handle, &serviceSearchSync, "secret_service_search_sync")
+            && find(handle, &collectionForAliasSync, "secret_collection_for_alias_sync")
+            && find(handle, &itemCreateSync, "secret_item_create_sync")
+            && find(handle, &itemSetSecretSync, "secret_item_set_secret_sync")
+            && find(handle, &itemGetSecret, "secret_item_get_secret")
+            && find(handle, &itemDeleteSync, "secret_item_delete_sync") && find(handle, &valueNew, "secret_value_new")
+            && find(handle, &valueGet, "secret_value_get") && find(handle, &valueUnref, "secret_value_unref");
+    }
+};
+
+const SecretLibrary& secretLibrary()
+{
+    return SecretLibrary::get();
+}
 
 // Owning pointers for the GLib and libsecret objects, each released with its own function.
 template <auto release>
@@ -21,16 +102,24 @@ struct ReleaseWith
         release(object);
     }
 };
+void unrefObject(gpointer object)
+{
+    secretLibrary().objectUnref(object);
+}
+void unrefSecretValue(SecretValue* value)
+{
+    secretLibrary().valueUnref(value);
+}
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, ReleaseWith<g_object_unref>>;
+using GObjectPtr = std::unique_ptr<T, ReleaseWith<unrefObject>>;
 using ErrorPtr = std::unique_ptr<GError, ReleaseWith<g_error_free>>;
 using HashTablePtr = std::unique_ptr<GHashTable, ReleaseWith<g_hash_table_unref>>;
-using SecretValuePtr = std::unique_ptr<SecretValue, ReleaseWith<secret_value_unref>>;
+using SecretValuePtr = std::unique_ptr<SecretValue, ReleaseWith<unrefSecretValue>>;
 using VariantPtr = std::unique_ptr<GVariant, ReleaseWith<g_variant_unref>>;
 
 void freeItemList(GList* list)
 {
-    g_list_free_full(list, g_object_unref);
+    g_list_free_full(list, unrefObject);
 }
 using ItemListPtr = std::unique_ptr<GList, ReleaseWith<freeItemList>>;
 
@@ -68,7 +157,7 @@ HashTablePtr itemAttributes(const QString& service, const QString& account)
 
 bool isUnreachable(const GError* error)
 {
-    if (error->domain == G_DBUS_ERROR) {
+    if (error->domain == secretLibrary().dbusErrorQuark()) {
         switch (error->code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
         case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
@@ -84,25 +173,26 @@ bool isUnreachable(const GError* error)
             return false;
         }
     }
-    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED);
+    return g_error_matches(error, secretLibrary().ioErrorQuark(), G_IO_ERROR_CLOSED);
 }
 
 Outcome failure(const GError* error, bool connecting = false)
 {
+    const SecretLibrary& library = secretLibrary();
     int32_t status = SecretBackend::statusServiceError;
     // Any failure to reach the bus while connecting means there is no store to talk to.
-    if (isUnreachable(error) || (connecting && error->domain == G_IO_ERROR))
+    if (isUnreachable(error) || (connecting && error->domain == library.ioErrorQuark()))
         status = SecretBackend::statusNotAvailable;
-    else if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+    else if (g_error_matches(error, library.secretErrorQuark(), SECRET_ERROR_IS_LOCKED))
         status = SecretBackend::statusLocked;
-    else if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT))
+    else if (g_error_matches(error, library.secretErrorQuark(), SECRET_ERROR_NO_SUCH_OBJECT))
         return {SecretBackend::statusItemNotFound, {}}; // vanished between the search and the call
-    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    else if (g_error_matches(error, library.ioErrorQuark(), G_IO_ERROR_CANCELLED))
         status = SecretBackend::statusCanceled;
 
     // libsecret's own text, without the "GDBus.Error:<name>: " prefix that only encodes the error name.
     ErrorPtr copy(g_error_copy(error));
-    g_dbus_error_strip_remote_error(copy.get());
+    library.stripRemoteError(copy.get());
     return {status, QString::fromUtf8(copy->message)};
 }
 
@@ -117,8 +207,9 @@ Outcome lockedOutcome()
 Outcome readLocked(gpointer proxy, const char* interface, bool* locked, GCancellable* cancellable)
 {
     GError* rawError = nullptr;
-    VariantPtr reply(g_dbus_proxy_call_sync(G_DBUS_PROXY(proxy), "org.freedesktop.DBus.Properties.Get",
-        g_variant_new("(ss)", interface, "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &rawError));
+    VariantPtr reply(
+        secretLibrary().proxyCallSync(static_cast<GDBusProxy*>(proxy), "org.freedesktop.DBus.Properties.Get",
+            g_variant_new("(ss)", interface, "Locked"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &rawError));
     ErrorPtr error(rawError);
     if (error)
         return failure(error.get());
@@ -146,7 +237,7 @@ public:
     Outcome open()
     {
         GError* rawError = nullptr;
-        m_service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, m_cancellable, &rawError));
+        m_service.reset(secretLibrary().serviceGetSync(SECRET_SERVICE_OPEN_SESSION, m_cancellable, &rawError));
         ErrorPtr error(rawError);
         if (error)
             return settle(failure(error.get(), true));
@@ -162,7 +253,7 @@ public:
             flags |= SECRET_SEARCH_LOAD_SECRETS;
         GError* rawError = nullptr;
         HashTablePtr attributes = itemAttributes(service, account);
-        items->reset(secret_service_search_sync(m_service.get(), itemSchema(), attributes.get(),
+        items->reset(secretLibrary().serviceSearchSync(m_service.get(), itemSchema(), attributes.get(),
             static_cast<SecretSearchFlags>(flags), m_cancellable, &rawError));
         ErrorPtr error(rawError);
         if (error)
@@ -174,7 +265,7 @@ public:
     Outcome defaultCollection(GObjectPtr<SecretCollection>* collection)
     {
         GError* rawError = nullptr;
-        collection->reset(secret_collection_for_alias_sync(
+        collection->reset(secretLibrary().collectionForAliasSync(
             m_service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, m_cancellable, &rawError));
         ErrorPtr error(rawError);
         if (error)
@@ -232,7 +323,7 @@ public:
     {
         if (outcome.status == SecretBackend::statusNotAvailable) {
             m_service.reset();
-            secret_service_disconnect();
+            secretLibrary().serviceDisconnect();
         }
         return outcome;
     }
@@ -244,7 +335,7 @@ private:
 
 SecretValuePtr secretValue(const QByteArray& data)
 {
-    return SecretValuePtr(secret_value_new(data.constData(), data.size(), "text/plain"));
+    return SecretValuePtr(secretLibrary().valueNew(data.constData(), data.size(), "text/plain"));
 }
 
 Outcome updateItems(GCancellable* cancellable, const QString& service, const QString& account, const QByteArray& data)
@@ -257,7 +348,7 @@ Outcome updateItems(GCancellable* cancellable, const QString& service, const QSt
     SecretValuePtr value = secretValue(data);
     for (GList* node = items.get(); node; node = node->next) {
         GError* rawError = nullptr;
-        secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), cancellable, &rawError);
+        secretLibrary().itemSetSecretSync(static_cast<SecretItem*>(node->data), value.get(), cancellable, &rawError);
         ErrorPtr error(rawError);
         if (error)
             return connection.settle(failure(error.get()));
@@ -291,7 +382,7 @@ Outcome addItem(GCancellable* cancellable, const QString& service, const QString
     SecretValuePtr value = secretValue(data);
     GError* rawError = nullptr;
     // Replacing keeps a single item per service and account even if one appeared since the caller looked.
-    GObjectPtr<SecretItem> item(secret_item_create_sync(collection.get(), itemSchema(), attributes.get(),
+    GObjectPtr<SecretItem> item(secretLibrary().itemCreateSync(collection.get(), itemSchema(), attributes.get(),
         label.toUtf8().constData(), value.get(), SECRET_ITEM_CREATE_REPLACE, cancellable, &rawError));
     ErrorPtr error(rawError);
     if (error)
@@ -320,10 +411,10 @@ Outcome copyItem(
             sawLocked = true;
             continue;
         }
-        SecretValuePtr value(secret_item_get_secret(SECRET_ITEM(node->data)));
+        SecretValuePtr value(secretLibrary().itemGetSecret(static_cast<SecretItem*>(node->data)));
         if (value) {
             gsize length = 0;
-            const gchar* bytes = secret_value_get(value.get(), &length);
+            const gchar* bytes = secretLibrary().valueGet(value.get(), &length);
             *data = QByteArray(bytes, static_cast<qsizetype>(length));
         }
         return {};
@@ -340,7 +431,7 @@ Outcome removeItems(GCancellable* cancellable, const QString& service, const QSt
 
     for (GList* node = items.get(); node; node = node->next) {
         GError* rawError = nullptr;
-        secret_item_delete_sync(SECRET_ITEM(node->data), cancellable, &rawError);
+        secretLibrary().itemDeleteSync(static_cast<SecretItem*>(node->data), cancellable, &rawError);
         ErrorPtr error(rawError);
         if (!error)
             continue;
@@ -391,7 +482,7 @@ void SecretServiceBackend::interrupt()
     const std::lock_guard lock(m_callMutex);
     if (m_call) {
         m_interrupted = true;
-        g_cancellable_cancel(m_call);
+        secretLibrary().cancellableCancel(m_call);
     }
 }
 
@@ -404,7 +495,10 @@ void SecretServiceBackend::watchAvailability(QObject* context, std::function<voi
 template <typename Operation>
 int32_t SecretServiceBackend::run(Operation operation)
 {
-    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    const SecretLibrary& library = secretLibrary();
+    if (!library.loaded)
+        return record(statusNotAvailable, library.problem);
+    GObjectPtr<GCancellable> cancellable(library.cancellableNew());
     {
         const std::lock_guard lock(m_callMutex);
         m_call = cancellable.get();
@@ -419,7 +513,7 @@ int32_t SecretServiceBackend::run(Operation operation)
     }
     if (interrupted && !outcome.ok()) {
         // A call given up on may leave libsecret's shared connection half made: start afresh next time.
-        secret_service_disconnect();
+        library.serviceDisconnect();
         outcome = {statusNotAvailable, QStringLiteral("The keyring did not answer in time")};
     }
     return record(outcome.status, outcome.message);
