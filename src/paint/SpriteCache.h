@@ -110,13 +110,16 @@ private:
     using Map = std::unordered_map<Key, Entry, KeyHash>;
     Map::iterator insert(const Key& key, Sprite sprite);
 
-    // The sprite the n-th request of the last frame got. A running stage asks for its pieces in the same
-    // order frame after frame, and most of them for the same sprite as the frame before: comparing the key
-    // with the one at the same place is cheaper than hashing it and walking the map's scattered nodes.
+    // The sprites the n-th request of the last frames got, the latest few. A running stage asks for its
+    // pieces in the same order frame after frame, and a piece that moves or sways steps through a few
+    // sprites again and again: comparing the key with those is cheaper than hashing it and walking the
+    // map's scattered nodes.
     struct Recent
     {
-        Key key;
-        Entry* entry = nullptr;
+        static constexpr std::size_t size = 4;
+        std::array<Key, size> keys {};
+        std::array<Entry*, size> entries {};
+        std::size_t next = 0;
     };
 
     template <typename Render>
@@ -124,17 +127,22 @@ private:
     {
         key.phase = placement.phaseKey;
         const std::size_t n = m_requests++;
-        if (n < m_recent.size() && m_recent[n].entry && m_recent[n].key == key) {
-            m_recent[n].entry->lastFrame = m_frame;
-            return m_recent[n].entry->sprite;
+        if (n >= m_recent.size())
+            m_recent.resize(n + 1);
+        Recent& recent = m_recent[n];
+        for (std::size_t k = 0; k < Recent::size; ++k) {
+            if (recent.entries[k] && recent.keys[k] == key) {
+                recent.entries[k]->lastFrame = m_frame;
+                return recent.entries[k]->sprite;
+            }
         }
         auto it = m_entries.find(key);
         if (it == m_entries.end())
             it = insert(key, render());
         it->second.lastFrame = m_frame;
-        if (n >= m_recent.size())
-            m_recent.resize(n + 1);
-        m_recent[n] = Recent {key, &it->second};
+        recent.keys[recent.next] = key;
+        recent.entries[recent.next] = &it->second;
+        recent.next = (recent.next + 1) % Recent::size;
         return it->second.sprite;
     }
 
