@@ -484,7 +484,7 @@ void PlazaFrameCache::composeWithin(QPainter& painter, double scale, const QRect
             painter.setClipping(false);
         } else {
             painter.setOpacity(piece.opacity);
-            drawPart(painter, piece.image, piece.rect, area);
+            drawPart(painter, *piece.image, piece.rect, area);
         }
     }
     painter.setOpacity(1);
@@ -520,7 +520,7 @@ void PlazaFrameCache::putImage(const QImage& image, QPoint at, double opacity)
     const double level = std::round(std::min(opacity, 1.0) * opacityLevels) / opacityLevels;
     if (level <= 0)
         return;
-    m_pieces.push_back(Placed {image, image.cacheKey(), at, level, QRect(at, image.size()), {}});
+    m_pieces.push_back(Placed {&image, image.cacheKey(), at, level, QRect(at, image.size()), {}});
 }
 
 void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface&)> draw)
@@ -528,7 +528,7 @@ void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface
     // Its reach in pixels: the antialiased edge adds up to a pixel, the rounding out another.
     const QRectF points = DrawingSurface::measure(draw);
     const QRect reach = QRectF(points.topLeft() * scale, points.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
-    m_pieces.push_back(Placed {QImage(), 0, QPoint(), 1, reach, std::move(draw)});
+    m_pieces.push_back(Placed {nullptr, 0, QPoint(), 1, reach, std::move(draw)});
 }
 
 void PlazaFrameCache::paintItem(const PlazaFrame& frame, const SceneItem& item, double scale)
@@ -754,10 +754,10 @@ const PlazaFrameCache::OverlayEntry& PlazaFrameCache::overlay(
     if (it == m_overlays.end()) {
         OverlayEntry entry = render();
         m_overlayBytes += entry.image.sizeInBytes();
-        it = m_overlays.insert(key, std::move(entry));
+        it = m_overlays.emplace(key, std::move(entry)).first;
     }
-    it->lastFrame = m_frame;
-    return *it;
+    it->second.lastFrame = m_frame;
+    return it->second;
 }
 
 void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
@@ -828,8 +828,8 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
     // names and counts does not pile them up.
     if (m_overlays.size() > 96) {
         for (auto it = m_overlays.begin(); it != m_overlays.end();) {
-            if (it->lastFrame != m_frame) {
-                m_overlayBytes -= it->image.sizeInBytes();
+            if (it->second.lastFrame != m_frame) {
+                m_overlayBytes -= it->second.image.sizeInBytes();
                 it = m_overlays.erase(it);
             } else {
                 ++it;

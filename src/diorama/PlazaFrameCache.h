@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,10 +72,13 @@ private:
         double width = 0;
         double scale = 0;
         bool operator==(const OverlayKey&) const = default;
-        friend std::size_t qHash(const OverlayKey& key, std::size_t seed = 0)
+        struct Hash
         {
-            return qHashMulti(seed, key.kind, key.a, key.b, key.c, key.m, key.n, key.width, key.scale);
-        }
+            std::size_t operator()(const OverlayKey& key) const
+            {
+                return qHashMulti(0, key.kind, key.a, key.b, key.c, key.m, key.n, key.width, key.scale);
+            }
+        };
     };
 
     struct OverlayEntry
@@ -100,7 +104,10 @@ private:
     // or (for the few pieces drawn afresh each frame) a drawing in stage points; `rect` is its reach.
     struct Placed
     {
-        QImage image;
+        // A sprite's or overlay's pixels, which stay where they are until the frame is painted (both
+        // caches keep their entries in place and let go only of those the frame did not use); a kept
+        // frame's pieces are only compared, by key, never drawn.
+        const QImage* image = nullptr;
         qint64 imageKey = 0; // the image's cache key, which tells its pixels apart
         QPoint at;
         double opacity = 1;
@@ -137,7 +144,7 @@ private:
     SpriteCache m_sprites;
     double m_spriteScale = 0;
     Backdrop m_backdrop;
-    QHash<OverlayKey, OverlayEntry> m_overlays;
+    std::unordered_map<OverlayKey, OverlayEntry, OverlayKey::Hash> m_overlays; // whose entries stay in place
     qsizetype m_overlayBytes = 0;
     std::uint64_t m_frame = 0;
     std::vector<Placed> m_pieces; // of the frame being painted
