@@ -7,11 +7,13 @@
 #include "platform/MemoryRelease.h"
 #include "platform/Scheduler.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 #include <cstring>
@@ -216,7 +218,61 @@ void PlazaStageView::layOut()
             static_cast<int>(std::ceil((pixels.bottom() + 1) / scale)));
         points += QRect(topLeft, end - QPoint(1, 1));
     }
-    update(points);
+    if (!sendStraight(changed, points))
+        update(points);
+}
+
+namespace {
+
+// Whether an opaque pixel is the same 32 bits in an image of `format` as in the buffer.
+bool takesOpaquePixels(QImage::Format format)
+{
+    return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32
+        || format == QImage::Format_RGB32;
+}
+
+} // namespace
+
+// A running frame's changed pixels go from the buffer into the window's pixels and on to the screen at
+// once, without a paint event, which for a translucent window would first clear them and wait for the
+// display server. Only over an opaque underlay (the buffer is opaque then, corners included), where the
+// buffer lies on whole pixels of the window and the window's pixels are of its present size; anything
+// else takes the paint event.
+bool PlazaStageView::sendStraight(const QRegion& pixels, const QRegion& points)
+{
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    if (!m_underlay.isValid() || pixels.isEmpty() || !handle || !top->updatesEnabled())
+        return false;
+    QImage* image = m_surface.pixels(top->backingStore());
+    if (!image || !takesOpaquePixels(image->format())
+        || image->size() != (QSizeF(top->size()) * image->devicePixelRatio()).toSize())
+        return false;
+    const QPoint origin = mapTo(top, QPoint(0, 0));
+    const QPointF exact = QPointF(origin) * devicePixelRatioF();
+    const QPoint offset(qRound(exact.x()), qRound(exact.y()));
+    if (QPointF(offset) != exact)
+        return false;
+    for (const QRect& rect : pixels)
+        copyRows(*image, offset, rect);
+    m_surface.send(top->backingStore(), handle, points.translated(origin));
+    Q_EMIT frameSent();
+    return true;
+}
+
+// Copies the buffer's `pixels` into `target`, `offset` pixels further, row by row.
+void PlazaStageView::copyRows(QImage& target, QPoint offset, const QRect& pixels) const
+{
+    const QRect area = pixels & m_buffer.rect() & target.rect().translated(-offset);
+    if (area.isEmpty())
+        return;
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const auto bytes = static_cast<std::size_t>(area.width()) * 4;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::memcpy(bits + (y + offset.y()) * stride + (area.left() + offset.x()) * 4,
+            m_buffer.constScanLine(y) + area.left() * 4, bytes);
+    }
 }
 
 void PlazaStageView::scheduleFrame()
@@ -269,28 +325,16 @@ bool PlazaStageView::copyToDevice(QPainter& painter, const QRegion& region, doub
     if (!device || device->devType() != QInternal::Image)
         return false;
     auto* image = static_cast<QImage*>(device);
-    const QImage::Format format = image->format();
-    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
-        && format != QImage::Format_RGB32)
+    if (!takesOpaquePixels(image->format()))
         return false;
     const QTransform shift = painter.deviceTransform();
     if (shift.type() > QTransform::TxTranslate || shift.dx() != std::round(shift.dx())
         || shift.dy() != std::round(shift.dy()))
         return false;
     const QPoint offset(static_cast<int>(shift.dx()), static_cast<int>(shift.dy()));
-    uchar* const bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-    for (const QRect& points : region) {
-        const QRect area = QRectF(QPointF(points.topLeft()) * scale, QSizeF(points.size()) * scale).toAlignedRect()
-            & m_buffer.rect() & image->rect().translated(-offset);
-        if (area.isEmpty())
-            continue;
-        const auto bytes = static_cast<std::size_t>(area.width()) * 4;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            std::memcpy(bits + (y + offset.y()) * stride + (area.left() + offset.x()) * 4,
-                m_buffer.constScanLine(y) + area.left() * 4, bytes);
-        }
-    }
+    for (const QRect& points : region)
+        copyRows(
+            *image, offset, QRectF(QPointF(points.topLeft()) * scale, QSizeF(points.size()) * scale).toAlignedRect());
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "diorama/StageMoments.h"
 #include "platform/FrameTicker.h"
 #include "platform/TaskHandle.h"
+#include "platform/WindowSurface.h"
 
 #include <QColor>
 #include <QHash>
@@ -133,6 +134,8 @@ Q_SIGNALS:
     /// The stage lets go of its cached pixels, hidden for a while: what else the open panel left
     /// behind can go now too, before the freed memory is handed back to the system.
     void releasingPixels();
+    /// A running frame went to the screen without a paint event.
+    void frameSent();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -146,6 +149,8 @@ protected:
 
 private:
     void layOut();
+    bool sendStraight(const QRegion& pixels, const QRegion& points);
+    void copyRows(QImage& target, QPoint offset, const QRect& pixels) const;
     void scheduleFrame();
     void onFrame();
     void releaseLater();
@@ -172,6 +177,7 @@ private:
     std::uint64_t m_snapshotLayout = 0; // the one in m_snapshot
     bool m_bufferCurrent = false;
     QColor m_underlay;
+    WindowSurface m_surface; // where running frames go without a paint event
     FrameTicker m_frames;
     TaskHandle m_release;
     bool m_pressed = false;

@@ -1,5 +1,6 @@
 // The stage widget: its display-rate timeline runs exactly while it is visible, a tap (or a drag, where it
-// ends) selects and deselects figures, and the selection travels both ways through its property.
+// ends) selects and deselects figures, the selection travels both ways through its property, and its
+// running frames reach the window's pixels as a paint event would put them there.
 
 #include "DioramaFixture.h"
 
@@ -9,6 +10,7 @@
 #include "platform/ManualScheduler.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -201,6 +203,41 @@ TEST_F(StageView, LetsGoOfItsPixelsOnceHiddenForAWhile)
     view.show();
     scheduler.advanceBy(PlazaStageView::releaseAfterSeconds * 2);
     EXPECT_GE(view.cachedBytes(), warm);
+}
+
+// Over an opaque underlay a running frame goes into the window's pixels without a paint event: what the
+// window holds is what painting the stage gives, the underlay in the rounded corners included (a new
+// theme changes every pixel of the stage, corners too).
+TEST_F(StageView, RunningFramesReachTheWindowAsPaintedFrames)
+{
+    QWidget panel;
+    panel.setAttribute(Qt::WA_TranslucentBackground);
+    panel.resize(400, 220);
+    PlazaStageView stage(&clock, &scheduler, &panel);
+    stage.setGeometry(14, 22, 372, 176);
+    stage.setTypeface(testTypeface());
+    stage.setUnderlayColor(Qt::black);
+    stage.setApps({app(QStringLiteral("a")), app(QStringLiteral("b"))});
+    stage.setVisitors({visitor(QStringLiteral("a:one"), QStringLiteral("a"), 11, 40),
+        visitor(QStringLiteral("b:two"), QStringLiteral("b"), 12, 40)});
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QApplication::processEvents();
+    QSignalSpy sent(&stage, &PlazaStageView::frameSent);
+
+    const auto windowPixels = [&] {
+        const auto* pixels = static_cast<const QImage*>(panel.backingStore()->paintDevice());
+        return pixels->copy(stage.geometry()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto painted = [&] { return stage.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    scheduler.advanceBy(1.0);
+    EXPECT_GE(sent.count(), 50);
+    EXPECT_EQ(windowPixels(), painted());
+
+    sent.clear();
+    stage.setTheme(PlazaTheme::shopStreet);
+    EXPECT_EQ(sent.count(), 1);
+    EXPECT_EQ(windowPixels(), painted());
 }
 
 TEST_F(StageView, PaintsItsFrame)

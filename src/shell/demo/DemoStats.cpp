@@ -109,13 +109,24 @@ bool DemoStats::eventFilter(QObject* watched, QEvent* event)
             onContentPainted();
     } else if (type == QEvent::MouseButtonRelease && belongsToPanel(watched)) {
         m_lastRelease = seconds();
-    } else if (type == QEvent::Show && m_expansion && watched->inherits("tidewick::PlazaStageView")) {
+    } else if (type == QEvent::Show && watched->inherits("tidewick::PlazaStageView")) {
+        // Its running frames go to the screen without paint events, and count as the stage's paints.
+        if (watched != m_stage) {
+            m_stage = watched;
+            connect(watched, SIGNAL(frameSent()), this, SLOT(countStageFrame()));
+        }
         // The stage draws itself from here on: the expansion's own frames are over.
-        finishExpansion();
+        if (m_expansion)
+            finishExpansion();
     } else if (type == QEvent::Timer && m_viewTimers && watched == m_viewTimers) {
         ++m_viewTimerEvents;
     }
     return false;
+}
+
+void DemoStats::countStageFrame()
+{
+    ++m_stagePaints;
 }
 
 bool DemoStats::belongsToPanel(const QObject* object) const

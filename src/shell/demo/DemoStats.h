@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QTimer>
 
@@ -42,6 +43,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private Q_SLOTS:
+    // By name: the stage lives in a layer above this one.
+    void countStageFrame();
+
 private:
     // One expansion being timed: from its trigger to the end of its animation.
     struct Expansion
@@ -67,7 +72,8 @@ private:
     std::uint64_t m_paintedPixels = 0;
     std::uint64_t m_largestPaint = 0;
     std::uint64_t m_viewTimerEvents = 0;
-    std::uint64_t m_stagePaints = 0;
+    std::uint64_t m_stagePaints = 0; // its paint events and the frames it sent without one
+    QPointer<QObject> m_stage; // the stage whose sent frames are counted
     ControlLocator m_feedPill;
     double m_lastRelease = -1;
     int m_expansions = 0;
