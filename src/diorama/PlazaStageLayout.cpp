@@ -434,19 +434,19 @@ void PlazaStageLayout::keepWhatFits(PlazaFrame& frame)
     // The most recently active visitors (and the selected one) stand; the rest of a crowd too large for
     // its ground is counted on the island's tag instead of being piled into a knot, together with the
     // visitors the newest events leave without a figure.
+    // In place, in order: a copy of every pose (each with its visitor's texts) cost more than the choice.
     QHash<QString, int> standing;
-    QList<PosedVisitor> kept;
-    for (const PosedVisitor& posed : std::as_const(frame.poses)) {
+    frame.poses.removeIf([&](const PosedVisitor& posed) {
         const auto placement = std::find_if(frame.placements.begin(), frame.placements.end(),
             [&](const AppPlacement& p) { return p.id == posed.visitor.appId; });
         const int capacity = placement == frame.placements.end() ? 16 : placement->capacity();
         int& count = standing[posed.visitor.appId];
         if (count < capacity || frame.isSelected(posed.visitor.id)) {
             ++count;
-            kept.append(posed);
+            return false;
         }
-    }
-    frame.poses = kept;
+        return true;
+    });
     for (PlazaFrame::Tag& tag : frame.tags)
         tag.hiddenCount = std::max(0, tag.count - standing.value(tag.id));
 }
