@@ -8,7 +8,8 @@
 
 namespace tidewick {
 
-void ShapeShadow::paint(QPainter& painter, const QPainterPath& path, const QColor& color, double radius, QPointF offset)
+void ShapeShadow::paint(QPainter& painter, const QPainterPath& path, const QColor& color, double radius, QPointF offset,
+    const QRectF& covered)
 {
     if (color.alpha() == 0 || path.isEmpty())
         return;
@@ -21,7 +22,36 @@ void ShapeShadow::paint(QPainter& painter, const QPainterPath& path, const QColo
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(m_target.translated(offset), m_image);
+    const QRectF target = m_target.translated(offset);
+    // The covered part shrunk to whole device pixels, and the bands around it (above and below across
+    // the whole width, beside it in between) each drawn through a clip of its own: the image lands the
+    // same way in every band, so they meet without a seam.
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF coveredPixels = toDevice.mapRect(covered);
+    const QRectF inner(QPointF(std::ceil(coveredPixels.left()), std::ceil(coveredPixels.top())),
+        QPointF(std::floor(coveredPixels.right()), std::floor(coveredPixels.bottom())));
+    const QRectF outer = toDevice.mapRect(target).toAlignedRect();
+    if (covered.isEmpty() || inner.width() < 1 || inner.height() < 1 || !outer.contains(inner)
+        || toDevice.isRotating()) {
+        painter.drawImage(target, m_image);
+        painter.restore();
+        return;
+    }
+    const QRectF bands[] = {
+        QRectF(outer.topLeft(), QPointF(outer.right(), inner.top())),
+        QRectF(QPointF(outer.left(), inner.bottom()), outer.bottomRight()),
+        QRectF(QPointF(outer.left(), inner.top()), inner.bottomLeft()),
+        QRectF(inner.topRight(), QPointF(outer.right(), inner.bottom())),
+    };
+    const QTransform fromDevice = toDevice.inverted();
+    for (const QRectF& band : bands) {
+        if (band.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(fromDevice.mapRect(band), Qt::IntersectClip);
+        painter.drawImage(target, m_image);
+        painter.restore();
+    }
     painter.restore();
 }
 

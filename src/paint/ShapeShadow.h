@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 
 namespace tidewick {
 
@@ -28,8 +29,11 @@ public:
         : m_top(top)
     { }
 
-    /// Draws the shadow of `path` (in `painter`'s coordinates) under whatever is drawn next.
-    void paint(QPainter& painter, const QPainterPath& path, const QColor& color, double radius, QPointF offset);
+    /// Draws the shadow of `path` (in `painter`'s coordinates) under whatever is drawn next. Nothing is
+    /// drawn inside `covered`, which the caller paints over with something opaque right after: most of a
+    /// big shape's shadow lies under the shape itself.
+    void paint(QPainter& painter, const QPainterPath& path, const QColor& color, double radius, QPointF offset,
+        const QRectF& covered = QRectF());
 
 private:
     void render(const QPainterPath& path, const QColor& color, double radius, QPointF offset, double scale);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tidewick {
@@ -34,7 +35,11 @@ void ContainerPainter::paint(
         return;
     }
     const QPainterPath outline = shape(rect, topRadius, bottomRadius);
-    m_shadow.paint(painter, outline, decoration.shadowColor, decoration.shadowRadius, decoration.shadowOffset);
+    // Between the corners the black fill is opaque from a point below the top to a point above the
+    // bottom edge, and the shadow there is never seen.
+    const double corners = ContinuousCorners::reachPerRadius * std::max(topRadius, bottomRadius) + 1;
+    m_shadow.paint(painter, outline, decoration.shadowColor, decoration.shadowRadius, decoration.shadowOffset,
+        rect.adjusted(corners, 1, -corners, -1));
     painter.fillPath(outline, Qt::black);
     if (border > 0)
         paintBorder(painter, rect, topRadius, bottomRadius, border, decoration.borderColor);
