@@ -4,6 +4,7 @@
 #include "diorama/AppLandmarkTag.h"
 #include "diorama/CozyCafeScene.h"
 #include "paint/DrawingSurface.h"
+#include "paint/Shading.h"
 #include "diorama/EmptyStateCaption.h"
 #include "diorama/HoverDetailView.h"
 #include "diorama/FloatingIslandsScene.h"
@@ -38,6 +39,12 @@ constexpr int exact = 0;
 constexpr double armLevelsPerPoint = 4;
 // Opacity steps of pieces that fade: within a level of 255 of the exact opacity.
 constexpr double opacityLevels = 128;
+
+// `opacity` in those steps, as a whole number of them.
+std::int64_t opacityStep(double opacity)
+{
+    return static_cast<std::int64_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * opacityLevels));
+}
 
 enum class Piece : std::uint64_t
 {
@@ -517,7 +524,7 @@ void PlazaFrameCache::putImage(const QImage& image, QPoint at, double opacity)
         return;
     // Opacities in steps a little finer than the eye tells apart: a piece that fades or twinkles slowly
     // then keeps its pixels for several frames in a row instead of being painted again on each.
-    const double level = std::round(std::min(opacity, 1.0) * opacityLevels) / opacityLevels;
+    const double level = static_cast<double>(opacityStep(opacity)) / opacityLevels;
     if (level <= 0)
         return;
     m_pieces.push_back(Placed {&image, image.cacheKey(), at, level, QRect(at, image.size()), {}});
@@ -623,11 +630,17 @@ void PlazaFrameCache::paintIsland(const PlazaFrame& frame, int index, double sca
     if (slot.isLit()) {
         const QRectF rect = FloatingIslandsScene::landmarkGlowRect(landmark);
         const auto glowAt = SpriteCache::place(rect.topLeft(), scale, exact, steps);
+        // Faint and fading, so its opacity steps go into the sprite: a blend at an opacity of its own costs
+        // the raster engine several times a plain one.
         const QColor shadow = roofShadow(slot.app.accent);
         const QRectF local(QPointF(0, 0), rect.size());
-        const auto& sprite = m_sprites.get(key(Piece::landmarkGlow, colorBits(shadow)), glowAt, scale,
-            [&](DrawingSurface& s) { s.fillEllipse(local, shadow); });
-        put(sprite, glowAt, FloatingIslandsScene::landmarkGlowOpacity(frame.time));
+        const std::int64_t step = opacityStep(FloatingIslandsScene::landmarkGlowOpacity(frame.time));
+        const auto& sprite
+            = m_sprites.get(key(Piece::landmarkGlow, colorBits(shadow), static_cast<std::uint64_t>(step)), glowAt,
+                scale, [&](DrawingSurface& s) {
+                    s.fillEllipse(local, Shading::withOpacity(shadow, static_cast<double>(step) / opacityLevels));
+                });
+        put(sprite, glowAt);
     }
 }
 
@@ -636,13 +649,21 @@ void PlazaFrameCache::paintFireflies(const PlazaFrame& frame, int index, double 
     const AppPlacement& slot = frame.placements[index];
     for (int k = 0; k < 4; ++k) {
         const auto fly = FloatingIslandsScene::firefly(slot, k, frame.time);
+        // Their glow's opacity steps go into the sprites, as the landmark glow's do: sixteen small pieces
+        // that move every frame, each blended at an opacity of its own, were a tenth of a running frame.
         const auto at = SpriteCache::place(fly.center, scale, steps, steps);
-        const auto& halo = m_sprites.get(key(Piece::fireflyHalo), at, scale,
-            [](DrawingSurface& s) { FloatingIslandsScene::drawFireflyHalo(s, QPointF(0, 0)); });
-        put(halo, at, 0.4 * fly.glow);
-        const auto& core = m_sprites.get(key(Piece::fireflyCore), at, scale,
-            [](DrawingSurface& s) { FloatingIslandsScene::drawFireflyCore(s, QPointF(0, 0)); });
-        put(core, at, fly.glow);
+        const std::int64_t haloStep = opacityStep(0.4 * fly.glow);
+        const std::int64_t coreStep = opacityStep(fly.glow);
+        const auto& halo = m_sprites.get(
+            key(Piece::fireflyHalo, static_cast<std::uint64_t>(haloStep)), at, scale, [&](DrawingSurface& s) {
+                FloatingIslandsScene::drawFireflyHalo(s, QPointF(0, 0), static_cast<double>(haloStep) / opacityLevels);
+            });
+        put(halo, at);
+        const auto& core = m_sprites.get(
+            key(Piece::fireflyCore, static_cast<std::uint64_t>(coreStep)), at, scale, [&](DrawingSurface& s) {
+                FloatingIslandsScene::drawFireflyCore(s, QPointF(0, 0), static_cast<double>(coreStep) / opacityLevels);
+            });
+        put(core, at);
     }
 }
 
