@@ -18,6 +18,8 @@
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppDelegate.h"
+#include "shell/instance/CommandLine.h"
+#include "shell/instance/LaunchGate.h"
 #include "sim/PostHogSimulator.h"
 
 #include "DBusMenuReader.h"
@@ -346,6 +348,40 @@ TEST_F(ShellTest, SettingsWindowIsMadeOnceCentredOnceAndKept)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == moved; }, kIoTimeoutMs))
         << window->pos().x() << ", " << window->pos().y();
     EXPECT_EQ(m_settingsContentsMade, 1);
+}
+
+// The desktop's keyring answers on a thread of its own, after the launch: whether Settings opens is
+// decided once it has, so a configured program with a tray opens none, and one without a key does.
+TEST_F(ShellTest, SettingsOpensAtLaunchOnlyWhenTheKeyringHoldsNoKey)
+{
+    struct AnswersLater : MemorySecretBackend
+    {
+        bool mayBlock() const override { return true; }
+    };
+    SettingsStore seed(m_preferences,
+        KeychainHelper(Logger::subsystem(), QString::fromLatin1(AppDelegate::keychainAccount),
+            std::make_shared<MemorySecretBackend>()),
+        nullptr);
+    seed.addApp(QStringLiteral("Harbor Shop"), QStringLiteral("10001"));
+    for (const bool withKey : {true, false}) {
+        SCOPED_TRACE(withKey ? "a key in the keyring" : "no key");
+        m_secrets = std::make_shared<AnswersLater>();
+        if (withKey)
+            m_secrets->plant(Logger::subsystem(), QStringLiteral("posthog-personal-api-key"), kApiKey.toUtf8());
+        m_delegate = std::make_unique<AppDelegate>(services());
+        m_delegate->setSettingsContentFactory(
+            [this](SettingsStore&, PostHogClient&) { return makeSettingsContent(&m_settingsContentsMade); });
+        m_delegate->applicationDidFinishLaunching();
+        SettingsStore* settings = m_delegate->settings();
+        ASSERT_EQ(settings->keychainState(), SettingsStore::KeychainState::reading);
+        LaunchGate::afterLaunch(CommandLine {}, *m_delegate, true);
+        EXPECT_EQ(m_delegate->settingsWindow(), nullptr) << "decided before the keyring answered";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return settings->keychainState() != SettingsStore::KeychainState::reading; }, kIoTimeoutMs));
+        EXPECT_EQ(settings->isConfigured(), withKey);
+        EXPECT_EQ(m_delegate->settingsWindow() != nullptr, !withKey);
+        m_delegate.reset();
+    }
 }
 
 TEST_F(ShellTest, LaunchReadsTheKeychainItemLaysOutThePanelAndStartsPolling)

@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 
 #include <cstdio>
+#include <memory>
 
 namespace tidewick {
 
@@ -56,6 +57,20 @@ int answerNotRunning(const CommandLine& commandLine)
     else
         printError(QStringLiteral("Tidewick is not running."));
     return 1;
+}
+
+void openSettingsWhenNeeded(bool atLogin, AppDelegate& delegate, bool trayAvailable)
+{
+    const bool configured = delegate.settings()->isConfigured();
+    if (atLogin && configured)
+        return;
+    // Without a configuration, or without a tray to reach the menu from, nothing would be on screen.
+    if (configured && trayAvailable)
+        return;
+    Logger(QStringLiteral("AppDelegate"))
+        .info(!configured ? QStringLiteral("Opening Settings: Tidewick is not configured yet.")
+                          : QStringLiteral("Opening Settings: no tray is running to show the Tidewick menu."));
+    delegate.handleOpenSettings();
 }
 
 } // namespace
@@ -138,16 +153,22 @@ void LaunchGate::afterLaunch(const CommandLine& commandLine, AppDelegate& delega
             return; // never start a program (answerAlone)
         }
     }
-    const bool configured = delegate.settings()->isConfigured();
-    if (commandLine.atLogin && configured)
+    // Whether the program is configured is known once the keyring has answered: a key on its way is no
+    // missing key, and a configured program would otherwise open Settings at every start.
+    SettingsStore* settings = delegate.settings();
+    const bool atLogin = commandLine.atLogin;
+    if (settings->keychainState() != SettingsStore::KeychainState::reading) {
+        openSettingsWhenNeeded(atLogin, delegate, trayAvailable);
         return;
-    // Without a configuration, or without a tray to reach the menu from, nothing would be on screen.
-    if (configured && trayAvailable)
-        return;
-    Logger(QStringLiteral("AppDelegate"))
-        .info(!configured ? QStringLiteral("Opening Settings: Tidewick is not configured yet.")
-                          : QStringLiteral("Opening Settings: no tray is running to show the Tidewick menu."));
-    delegate.handleOpenSettings();
+    }
+    auto answered = std::make_shared<QMetaObject::Connection>();
+    *answered = QObject::connect(settings, &SettingsStore::keychainStateChanged, &delegate,
+        [settings, answered, atLogin, &delegate, trayAvailable] {
+            if (settings->keychainState() == SettingsStore::KeychainState::reading)
+                return;
+            QObject::disconnect(*answered);
+            openSettingsWhenNeeded(atLogin, delegate, trayAvailable);
+        });
 }
 
 } // namespace tidewick

@@ -28,7 +28,8 @@ public:
 
     /// Right after launch: runs the command this start was given, or on a start without one opens
     /// Settings when the program is not configured or no tray shows its menu (not at login when it is
-    /// configured). `trayAvailable` is whether a tray host runs now.
+    /// configured), deciding once the keyring has answered. `trayAvailable` is whether a tray host runs
+    /// now.
     static void afterLaunch(const CommandLine& commandLine, AppDelegate& delegate, bool trayAvailable);
 };
 

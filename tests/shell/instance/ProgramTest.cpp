@@ -29,8 +29,11 @@ TEST_F(ProgramTest, EveryCommandReachesTheRunningInstance)
 {
     startInstance();
     ASSERT_TRUE(nameTaken());
-    // Not configured and no tray: the first start shows Settings, or nothing would be on screen.
-    EXPECT_TRUE(instanceLog().contains(QStringLiteral("Opening Settings: Tidewick is not configured yet.")));
+    // Not configured and no tray: the first start shows Settings, or nothing would be on screen, once the
+    // keyring has answered (here: that there is none).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return instanceLog().contains(QStringLiteral("Opening Settings: Tidewick is not configured yet.")); },
+        kTimeoutMs));
 
     struct Case
     {
