@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPaintEngine>
@@ -255,6 +256,10 @@ bool PlazaStageView::sendStraight(const QRegion& pixels, const QRegion& points)
         return false;
     for (const QRect& rect : pixels)
         copyRows(*image, offset, rect);
+    // What else of the window waits to be painted (the bar's figure, stepping with this frame) is
+    // painted and sent now, just before these pixels, so the display server and the compositor take
+    // both in one round.
+    QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
     m_surface.send(top->backingStore(), handle, points.translated(origin));
     Q_EMIT frameSent();
     return true;

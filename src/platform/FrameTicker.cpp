@@ -92,33 +92,32 @@ void FrameTicker::requestAt(Clock::TimePoint due, bool displayRate)
         // Every frame puts the timeline's phase where it was due, so requests from it keep the beat.
         if (m_hasTimeline && due >= m_lastDue)
             m_lastDue = due;
-        // Noted before the frame runs, which may destroy this ticker.
-        const Scheduler* scheduler = m_scheduler;
-        const Clock::TimePoint until = due + micros(m_interval);
+        // The slow frames taken along run first: what they change then waits to be painted when this
+        // frame sends its pixels, and goes with them.
+        if (displayRate && !takeAlongSlowFrames(m_scheduler, this, due, due + micros(m_interval)))
+            return; // one of them destroyed this ticker
         m_onFrame();
-        if (displayRate)
-            takeAlongSlowFrames(scheduler, this, due, until);
     });
 }
 
 // Runs, in the task of the display-rate frame of `host` due at `due`, the slow frames of the other
-// tickers on `scheduler` that are due by `until`, the refresh after. `host` is only compared: its
-// frame may have destroyed it.
-void FrameTicker::takeAlongSlowFrames(
+// tickers on `scheduler` that are due by `until`, the refresh after; returns whether `host` is still
+// there (a frame may destroy tickers, so each is looked up again before it is touched).
+bool FrameTicker::takeAlongSlowFrames(
     const Scheduler* scheduler, const FrameTicker* host, Clock::TimePoint due, Clock::TimePoint until)
 {
     const auto& all = tickersByScheduler();
+    const auto registered = [&](const FrameTicker* ticker) {
+        const auto current = all.find(scheduler);
+        return current != all.end()
+            && std::find(current->second.begin(), current->second.end(), ticker) != current->second.end();
+    };
     const auto found = all.find(scheduler);
     if (found == all.end())
-        return;
-    // A frame may create or destroy tickers: each is looked up again before it is touched.
+        return false;
     const std::vector<FrameTicker*> tickers = found->second;
     for (FrameTicker* ticker : tickers) {
-        const auto current = all.find(scheduler);
-        if (current == all.end())
-            return;
-        if (ticker == host
-            || std::find(current->second.begin(), current->second.end(), ticker) == current->second.end())
+        if (ticker == host || !registered(ticker))
             continue;
         if (!ticker->m_pending.isActive() || ticker->m_pendingAtDisplayRate || ticker->m_pendingDue > until)
             continue;
@@ -127,6 +126,7 @@ void FrameTicker::takeAlongSlowFrames(
             ticker->m_lastDue = due;
         ticker->m_onFrame();
     }
+    return registered(host);
 }
 
 void FrameTicker::cancel()

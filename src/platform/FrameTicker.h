@@ -53,7 +53,7 @@ public:
 
 private:
     void requestAt(Clock::TimePoint due, bool displayRate);
-    static void takeAlongSlowFrames(
+    static bool takeAlongSlowFrames(
         const Scheduler* scheduler, const FrameTicker* host, Clock::TimePoint due, Clock::TimePoint until);
 
     Clock* m_clock;
