@@ -3,6 +3,7 @@
 // PostHog-compatible server given with --service. --screenshots saves a picture of each panel state.
 
 #include "notch/NotchWindowModel.h"
+#include "paint/Typeface.h"
 #include "platform/DisplaySession.h"
 #include "platform/MemoryRelease.h"
 #include "platform/QtScheduler.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     AppDelegate::configureApplication(throughXWayland);
+    Typeface::preload();
 
     // Made before the demo, so that it outlives the views that hold it.
     UrlOpener urlOpener;

@@ -3,6 +3,7 @@
 // talks to the instance that runs.
 
 #include "notch/NotchWindowModel.h"
+#include "paint/Typeface.h"
 #include "platform/DisplaySession.h"
 #include "platform/FontConfigurationPreload.h"
 #include "platform/Logger.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     const FontConfigurationPreload fontConfiguration;
     QApplication application(argc, argv);
     AppDelegate::configureApplication(throughXWayland);
+    Typeface::preload();
     SingleInstance instance(QDBusConnection::sessionBus(), SingleInstance::defaultLockPath());
     if (const std::optional<int> status = LaunchGate::claimOrForward(commandLine, instance))
         return *status;

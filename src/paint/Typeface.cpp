@@ -4,12 +4,54 @@
 #include <QFontInfo>
 #include <QPaintDevice>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <mutex>
 
 namespace tidewick {
+
+namespace {
+
+// The family the desktop's font resolves to, as last found: finding it loads that font at its own
+// size, a millisecond or more of the start, and it only changes with the desktop's font. Shared by
+// every thread, so a worker can find it before the first text is measured.
+struct ResolvedFamily
+{
+    QFont base;
+    QString family;
+};
+
+std::mutex resolvedMutex;
+ResolvedFamily resolvedFamilies[2];
+
+QString resolvedFamily(QFontDatabase::SystemFont which)
+{
+    const QFont base = QFontDatabase::systemFont(which);
+    ResolvedFamily& resolved = resolvedFamilies[which == QFontDatabase::FixedFont ? 1 : 0];
+    {
+        const std::lock_guard lock(resolvedMutex);
+        if (!resolved.family.isEmpty() && resolved.base == base)
+            return resolved.family;
+    }
+    const QString family = QFontInfo(base).family();
+    const std::lock_guard lock(resolvedMutex);
+    resolved = {base, family};
+    return family;
+}
+
+} // namespace
 
 Typeface::Typeface(QString family)
     : m_family(std::move(family))
 { }
+
+void Typeface::preload()
+{
+    QThreadPool::globalInstance()->start([] {
+        resolvedFamily(QFontDatabase::GeneralFont);
+        resolvedFamily(QFontDatabase::FixedFont);
+    });
+}
 
 QFont Typeface::font(double pixelSize, QFont::Weight weight, const QPaintDevice* device, Design design) const
 {
@@ -19,9 +61,7 @@ QFont Typeface::font(double pixelSize, QFont::Weight weight, const QPaintDevice*
         // The desktop often names its UI font by an alias ("Sans Serif"), which is no family of its own:
         // listed as it is, the emoji font after it would be the first real match and lend its spaces and
         // digits to the text. The family the alias resolves to is listed instead.
-        const QFont base
-            = QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
-        family = QFontInfo(base).family();
+        family = resolvedFamily(monospaced ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
     }
     QFont font;
     font.setFamilies(QStringList {family, QStringLiteral("Noto Color Emoji")});

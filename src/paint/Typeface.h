@@ -40,6 +40,12 @@ public:
 
     bool operator==(const Typeface&) const = default;
 
+    /// Starts loading, on a worker, what the first text measured needs: the font database (every
+    /// installed font listed, the biggest single piece of start-up) and the family the desktop's font
+    /// resolves to. Qt shares the database between threads behind its own lock, so text measured
+    /// meanwhile just waits for what is left. Call once the application object exists.
+    static void preload();
+
 private:
     QString m_family;
 };

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -22,7 +21,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -60,15 +58,6 @@ void useApplicationIcon()
         return;
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral(TIDEWICK_APP_ID), QIcon(QStringLiteral(":/icons/" TIDEWICK_APP_ID ".svg"))));
-}
-
-// The panel's first layout measures text, and the font database it needs (the font configuration read
-// and every installed font listed) is the biggest single piece of start-up. Loaded on a worker from
-// the start, it is ready, or nearly, by the time the panel is built; Qt's font database is shared
-// between threads behind its own lock, so the panel just waits for whatever is left.
-void startLoadingFonts()
-{
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
 } // namespace
@@ -307,7 +296,6 @@ void AppDelegate::configureApplication(bool launchedThroughXWayland)
     QApplication::setOrganizationName(QStringLiteral("Tidewick"));
     QApplication::setApplicationName(QStringLiteral("Tidewick"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TIDEWICK_APP_ID));
-    startLoadingFonts();
     // The tray icon and the panel keep the program alive; closing the settings window only hides it.
     QApplication::setQuitOnLastWindowClosed(false);
     if (launchedThroughXWayland)

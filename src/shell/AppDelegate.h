@@ -62,8 +62,7 @@ public:
     static QString statusLine(const ConnectionStatus& status, int activeUserCount);
 
     /// Names the running application (so QSettings' native file is ~/.config/Tidewick/Tidewick.conf),
-    /// keeps it alive when its last window closes, starts loading the font database on a worker, and
-    /// says once when it runs through XWayland.
+    /// keeps it alive when its last window closes, and says once when it runs through XWayland.
     static void configureApplication(bool launchedThroughXWayland);
 
     /// The settings store, once launched.
