@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     AppDelegate::configureApplication(throughXWayland);
-    Typeface::preload();
+    const std::future<void> fonts = Typeface::preload();
 
     // Made before the demo, so that it outlives the views that hold it.
     UrlOpener urlOpener;

@@ -40,10 +40,11 @@ int main(int argc, char** argv)
     const FontConfigurationPreload fontConfiguration;
     QApplication application(argc, argv);
     AppDelegate::configureApplication(throughXWayland);
-    Typeface::preload();
     SingleInstance instance(QDBusConnection::sessionBus(), SingleInstance::defaultLockPath());
     if (const std::optional<int> status = LaunchGate::claimOrForward(commandLine, instance))
         return *status;
+    // After the claim: a start that only hands its command to the running instance needs no fonts.
+    const std::future<void> fonts = Typeface::preload();
 
     SystemServices system;
     const AppServices services = system.services();

@@ -4,7 +4,6 @@
 #include <QFontInfo>
 #include <QPaintDevice>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <mutex>
 
@@ -45,9 +44,9 @@ Typeface::Typeface(QString family)
     : m_family(std::move(family))
 { }
 
-void Typeface::preload()
+std::future<void> Typeface::preload()
 {
-    QThreadPool::globalInstance()->start([] {
+    return std::async(std::launch::async, [] {
         resolvedFamily(QFontDatabase::GeneralFont);
         resolvedFamily(QFontDatabase::FixedFont);
     });

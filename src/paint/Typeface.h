@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QString>
 
+#include <future>
+
 class QPaintDevice;
 
 namespace tidewick {
@@ -43,8 +45,9 @@ public:
     /// Starts loading, on a worker, what the first text measured needs: the font database (every
     /// installed font listed, the biggest single piece of start-up) and the family the desktop's font
     /// resolves to. Qt shares the database between threads behind its own lock, so text measured
-    /// meanwhile just waits for what is left. Call once the application object exists.
-    static void preload();
+    /// meanwhile just waits for what is left. Call once the application object exists, and let the
+    /// answer go before it does: its destructor waits for the worker, which needs the application.
+    [[nodiscard]] static std::future<void> preload();
 
 private:
     QString m_family;
