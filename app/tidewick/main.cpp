@@ -19,6 +19,7 @@
 #include "views/NotchView.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QDBusConnection>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -37,8 +38,9 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = LaunchGate::answerAlone(commandLine, argc, argv))
         return *status;
 
-    const FontConfigurationPreload fontConfiguration;
+    FontConfigurationPreload fontConfiguration;
     QApplication application(argc, argv);
+    const auto configurationRead = qScopeGuard([&fontConfiguration] { fontConfiguration.wait(); });
     AppDelegate::configureApplication(throughXWayland);
     SingleInstance instance(QDBusConnection::sessionBus(), SingleInstance::defaultLockPath());
     if (const std::optional<int> status = LaunchGate::claimOrForward(commandLine, instance))

@@ -15,8 +15,12 @@ class FontConfigurationPreload
 public:
     /// Starts reading the font configuration on a worker. Make it before the application object.
     FontConfigurationPreload();
-    /// Waits for the worker, which a program that quits at once may not have let finish.
+    /// Waits for the worker, if it has not been waited for.
     ~FontConfigurationPreload();
+
+    /// Waits for the worker. Call before the application object goes: Qt's font database destroys the
+    /// configuration with it, which must not happen while the worker still makes it.
+    void wait();
     FontConfigurationPreload(const FontConfigurationPreload&) = delete;
     FontConfigurationPreload& operator=(const FontConfigurationPreload&) = delete;
 

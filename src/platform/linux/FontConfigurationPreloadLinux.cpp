@@ -12,7 +12,13 @@ FontConfigurationPreload::FontConfigurationPreload()
 
 FontConfigurationPreload::~FontConfigurationPreload()
 {
-    m_worker.join();
+    wait();
+}
+
+void FontConfigurationPreload::wait()
+{
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 } // namespace tidewick
