@@ -4,6 +4,7 @@
 #include "core/HideChoice.h"
 #include "diorama/PlazaStageView.h"
 #include "notch/NotchWindowModel.h"
+#include "paint/ContinuousCorners.h"
 #include "paint/PaintLayer.h"
 #include "paint/Shading.h"
 #include "paint/TextStyle.h"
@@ -567,12 +568,41 @@ void NotchView::paintContainer(QPainter& painter, double t, bool withIndicators)
     const QPainterPath shape = ContainerPainter::shape(container, topRadius, bottomRadius);
     const bool inside = painter.hasClipping()
         && ContainerPainter::isWellInside(painter.clipBoundingRect(), container, topRadius, bottomRadius, 1);
-    PaintLayer::paint(
-        painter, container, 1.0, [&](QPainter& p) { paintContent(p, t, container, withIndicators); },
-        [&](QPainter& p) {
+    const auto content = [&](QPainter& p) { paintContent(p, t, container, withIndicators); };
+    const auto masked = [&](const QRectF& strip) {
+        PaintLayer::paint(painter, strip, 1.0, content, [&](QPainter& p) {
             if (!inside)
                 p.fillPath(shape, Qt::black);
         });
+    };
+    // While the section slides as one picture, only the strips that hold the rounded corners need the
+    // mask: between them the shape is the container's rectangle, and what is drawn there, inset from
+    // its sides, goes straight on, without a buffer of the container's size filled, masked and put
+    // down again on every frame. The strips end on whole pixels, so no row is drawn twice. (Content
+    // drawn anew, lists and header, would be drawn once for each part.)
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform fromDevice = toDevice.inverted();
+    const auto rowAt = [&](double y, double (*round)(double)) {
+        return fromDevice.map(QPointF(0, round(toDevice.map(QPointF(0, y)).y()))).y();
+    };
+    const double topReach = topRadius > 0 ? ContinuousCorners::reachPerRadius * topRadius + 1 : 0;
+    const double middleTop = rowAt(container.top() + topReach, std::ceil);
+    const double middleBottom
+        = rowAt(container.bottom() - ContinuousCorners::reachPerRadius * bottomRadius - 1, std::floor);
+    if (!sectionSlidesAlone(t) || toDevice.isRotating() || middleBottom <= middleTop) {
+        masked(container);
+        painter.restore();
+        return;
+    }
+    if (middleTop > container.top())
+        masked(QRectF(container.left(), container.top(), container.width(), middleTop - container.top()));
+    painter.save();
+    painter.setClipRect(
+        QRectF(container.left() - width(), middleTop, container.width() + 2 * width(), middleBottom - middleTop),
+        Qt::IntersectClip);
+    content(painter);
+    painter.restore();
+    masked(QRectF(container.left(), middleBottom, container.width(), container.bottom() - middleBottom));
     painter.restore();
 }
 
