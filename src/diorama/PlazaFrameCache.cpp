@@ -141,7 +141,7 @@ public:
         : m_pixels(pixels)
         , m_columns((pixels.width() + tile - 1) / tile)
         , m_rows((pixels.height() + tile - 1) / tile)
-        , m_tiles(static_cast<std::size_t>(m_columns * m_rows), false)
+        , m_tiles(static_cast<std::size_t>(m_columns * m_rows), 0)
     { }
 
     void add(const QRect& rect)
@@ -151,7 +151,7 @@ public:
             return;
         for (int row = within.top() / tile; row <= within.bottom() / tile; ++row) {
             for (int column = within.left() / tile; column <= within.right() / tile; ++column)
-                m_tiles[static_cast<std::size_t>(row * m_columns + column)] = true;
+                m_tiles[static_cast<std::size_t>(row * m_columns + column)] = 1;
         }
     }
 
@@ -192,12 +192,12 @@ public:
     }
 
 private:
-    bool at(int row, int column) const { return m_tiles[static_cast<std::size_t>(row * m_columns + column)]; }
+    bool at(int row, int column) const { return m_tiles[static_cast<std::size_t>(row * m_columns + column)] != 0; }
 
     QSize m_pixels;
     int m_columns;
     int m_rows;
-    std::vector<bool> m_tiles;
+    std::vector<std::uint8_t> m_tiles; // a byte a tile: bit vectors cost more to read and write than they save
 };
 
 } // namespace
