@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -54,7 +55,14 @@ DBusSleepWakeMonitor::DBusSleepWakeMonitor(
     , m_systemBus(systemBus)
     , m_sessionBus(sessionBus)
 {
-    // The constructor's own share of the answers: where nothing is asked, the log says so at once.
+    // Subscribing by name waits for the bus to tell each name's owner: done in the event loop's first
+    // turn, not during the launch. Nothing is missed meanwhile: the screen's state is asked after it.
+    QTimer::singleShot(0, this, &DBusSleepWakeMonitor::start);
+}
+
+void DBusSleepWakeMonitor::start()
+{
+    // This call's own share of the answers: where nothing is asked, the log says so at once.
     m_unanswered = 1;
     m_systemProblem = subscribeToLogind();
     m_screenProblem = subscribeToScreenSaver();

@@ -4,9 +4,9 @@
 // system, and the screen saver's ActiveChanged on the session bus for the displays (freedesktop and
 // GNOME names). Only the current owner of each well-known name is believed. Where a bus or a service
 // is missing it says so once in the log, and polling then does not pause for that kind of sleep.
-// Whether the services are there, and whether the screen is locked, are asked without waiting: the
-// answers come in the event loop (a screen saver may take up to half a second), and until the screen's
-// does, polling waits.
+// It starts listening in the event loop's first turn, and asks whether the services are there and
+// whether the screen is locked without waiting: the answers come in the event loop (a screen saver may
+// take up to half a second), and until the screen's does, polling waits.
 
 #include "platform/SleepWakeMonitor.h"
 
@@ -48,6 +48,7 @@ private Q_SLOTS:
     void handleScreenSaverActiveChanged(bool active);
 
 private:
+    void start();
     QString subscribeToLogind();
     QString subscribeToScreenSaver();
     void askWhetherAnyExists(

@@ -147,6 +147,7 @@ TEST_F(DBusSleepWakeMonitorTest, OwnersOfTheNamesDriveTheFourSignals)
 TEST_F(DBusSleepWakeMonitorTest, PeerThatDoesNotOwnTheNameIsIgnored)
 {
     DBusSleepWakeMonitor monitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    ASSERT_TRUE(settles(monitor)); // listening by then
     Spies spies(monitor);
 
     const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
@@ -195,7 +196,8 @@ TEST(DBusSleepWakeMonitorAvailability, SaysOnceWhenNothingCanReportSleep)
             = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), name);
         test::LogCapture capture;
         DBusSleepWakeMonitor monitor(nowhere, nowhere);
-        // Without a bus there is nothing to ask: said at once, and polling does not wait.
+        ASSERT_TRUE(settles(monitor));
+        // Without a bus there is nothing to ask: polling does not wait.
         EXPECT_FALSE(monitor.isAskingScreenState());
         ASSERT_EQ(capture.lines().size(), 1u) << capture.all().toStdString();
         const QString line = capture.lines()[0].message;
