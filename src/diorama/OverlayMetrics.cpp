@@ -29,7 +29,7 @@ void OverlayMetrics::setTypeface(const Typeface& typeface)
 }
 
 template <typename Measure>
-QSizeF OverlayMetrics::remembered(const Key& key, Measure&& measure)
+QSizeF OverlayMetrics::remembered(const OverlayKey& key, Measure&& measure)
 {
     if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
         return *it;
@@ -42,25 +42,25 @@ QSizeF OverlayMetrics::remembered(const Key& key, Measure&& measure)
 
 QSizeF OverlayMetrics::tagSize(const QString& emoji, const QString& name, int count, int hiddenCount, double maxWidth)
 {
-    return remembered(Key {'t', emoji, name, QString(), count, hiddenCount, maxWidth},
+    return remembered(OverlayKey {'t', emoji, name, QString(), count, hiddenCount, maxWidth},
         [&] { return AppLandmarkTag(emoji, name, count, Qt::white, m_typeface, maxWidth, hiddenCount).size(); });
 }
 
 QSizeF OverlayMetrics::bubbleSize(const QString& text)
 {
-    return remembered(Key {'b', text, QString(), QString(), 0, 0, 0},
+    return remembered(OverlayKey {'b', text, QString(), QString(), 0, 0, 0},
         [&] { return SpeechBubbleView(text, Qt::white, false, m_typeface).size(); });
 }
 
 QSizeF OverlayMetrics::detailSize(const QString& title, const QString& firstLine, const QString& secondLine)
 {
-    return remembered(Key {'d', title, firstLine, secondLine, 0, 0, 0},
+    return remembered(OverlayKey {'d', title, firstLine, secondLine, 0, 0, 0},
         [&] { return HoverDetailView(title, firstLine, secondLine, Qt::white, m_typeface).size(); });
 }
 
 QSizeF OverlayMetrics::captionSize(const QString& firstLine, const QString& secondLine, double maxWidth)
 {
-    return remembered(Key {'c', firstLine, secondLine, QString(), 0, 0, maxWidth},
+    return remembered(OverlayKey {'c', firstLine, secondLine, QString(), 0, 0, maxWidth},
         [&] { return EmptyStateCaption(firstLine, secondLine, m_typeface, maxWidth).size(); });
 }
 

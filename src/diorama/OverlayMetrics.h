@@ -4,6 +4,7 @@
 // content: the stage's layout needs them every frame to keep overlays apart, and laying out text with
 // colour emoji is too costly to repeat at the display's rate.
 
+#include "diorama/OverlayKey.h"
 #include "paint/Typeface.h"
 
 #include <QHash>
@@ -33,29 +34,11 @@ public:
     QSizeF captionSize(const QString& firstLine, const QString& secondLine, double maxWidth);
 
 private:
-    // What a size depends on: the kind of overlay, up to three texts and three numbers. Every frame asks
-    // for every tag's size, so the key is compared as it is, never formatted into a string.
-    struct Key
-    {
-        char kind = 0;
-        QString a;
-        QString b;
-        QString c;
-        int m = 0;
-        int n = 0;
-        double width = 0;
-        bool operator==(const Key&) const = default;
-        friend std::size_t qHash(const Key& key, std::size_t seed = 0)
-        {
-            return qHashMulti(seed, key.kind, key.a, key.b, key.c, key.m, key.n, key.width);
-        }
-    };
-
     template <typename Measure>
-    QSizeF remembered(const Key& key, Measure&& measure);
+    QSizeF remembered(const OverlayKey& key, Measure&& measure);
 
     Typeface m_typeface;
-    QHash<Key, QSizeF> m_sizes;
+    QHash<OverlayKey, QSizeF> m_sizes;
 };
 
 } // namespace tidewick

@@ -8,6 +8,7 @@
 
 #include "core/PlazaTheme.h"
 #include "paint/Typeface.h"
+#include "diorama/OverlayKey.h"
 #include "diorama/PlazaFrame.h"
 #include "diorama/SceneItem.h"
 #include "paint/SpriteCache.h"
@@ -59,28 +60,6 @@ public:
 private:
     // A laid-out tag, bubble or caption: its pixels, its size in points, and the room (pixels) its
     // image has beyond that size on each side.
-    // What a laid-out overlay shows: its kind, up to three texts, a few numbers and its pixel ratio.
-    // Every frame puts down every overlay, so the key is compared as it is, never formatted into a string.
-    struct OverlayKey
-    {
-        char kind = 0;
-        QString a;
-        QString b;
-        QString c;
-        qint64 m = 0;
-        qint64 n = 0;
-        double width = 0;
-        double scale = 0;
-        bool operator==(const OverlayKey&) const = default;
-        struct Hash
-        {
-            std::size_t operator()(const OverlayKey& key) const
-            {
-                return qHashMulti(0, key.kind, key.a, key.b, key.c, key.m, key.n, key.width, key.scale);
-            }
-        };
-    };
-
     struct OverlayEntry
     {
         QImage image;
