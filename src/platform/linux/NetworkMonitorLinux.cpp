@@ -1,11 +1,10 @@
-#include "platform/QtNetworkMonitor.h"
+#include "platform/linux/NetlinkNetworkMonitor.h"
 
 namespace tidewick {
 
-// Qt asks NetworkManager (or GLib's network monitor) for reachability here.
 std::unique_ptr<NetworkMonitor> createSystemNetworkMonitor()
 {
-    return std::make_unique<QtNetworkMonitor>();
+    return std::make_unique<NetlinkNetworkMonitor>();
 }
 
 } // namespace tidewick
