@@ -4,6 +4,9 @@
 // asks for, and the resting frames of the bar's dot and figure between two ticks.
 //
 //   bench_feed                 print, for each tick, what it repainted
+//   bench_feed --pictures DIR  the same, and save the window's pixels after each tick (tick-N.png) and
+//                              a whole new paint of it (tick-N-whole.png): two builds' pictures compare
+//                              pixel for pixel, and each tick's against a whole paint
 //   callgrind-tick.sh BUILD    the same under callgrind: the instructions of each tick and its repaint,
 //                              and of one second between ticks
 //
@@ -29,14 +32,18 @@
 #include "views/NotchView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QBackingStore>
+#include <QPixmap>
 
 #include <valgrind/callgrind.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tidewick::bench {
@@ -196,6 +203,14 @@ public:
 
     PaintWatch& watch() { return m_watch; }
 
+    /// Saves the window's pixels as the ticks left them, and the same window painted whole anew.
+    void savePictures(const QDir& dir, const QString& name) const
+    {
+        if (const auto* pixels = dynamic_cast<const QImage*>(m_view->backingStore()->paintDevice()))
+            pixels->save(dir.filePath(name + QStringLiteral(".png")));
+        m_view->grab().save(dir.filePath(name + QStringLiteral("-whole.png")));
+    }
+
 private:
     void settle(double seconds)
     {
@@ -267,6 +282,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::optional<QDir> pictures;
+    if (argc == 3 && QByteArrayView(argv[1]) == "--pictures") {
+        pictures = QDir(QString::fromLocal8Bit(argv[2]));
+        pictures->mkpath(QStringLiteral("."));
+    }
 
     FeedRig rig;
     if (!rig.isOnFeed()) {
@@ -280,6 +300,8 @@ int main(int argc, char** argv)
         rig.watch().reset();
         measured("tick " + std::to_string(tick), [&] { rig.runTick(); });
         std::printf("tick %2d: %d paint(s), %lld px\n", tick, rig.watch().paints, rig.watch().pixels);
+        if (pictures)
+            rig.savePictures(*pictures, QStringLiteral("tick-%1").arg(tick));
         if (tick == 1) {
             rig.watch().reset();
             measured("second between ticks", [&] { rig.runSecondAfterTick(); });
