@@ -43,16 +43,20 @@ EventRowStyles::Device EventRowStyles::deviceOf(const QPaintDevice* device)
     Device d;
     d.dpiX = device ? device->logicalDpiX() : 96;
     d.dpiY = device ? device->logicalDpiY() : 96;
-    d.lightlyHinted = device && device->devicePixelRatioF() < Typeface::lightHintingBelowPixelRatio;
     d.general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     d.fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     return d;
 }
 
+bool EventRowStyles::isLightlyHinted(const QPaintDevice* device)
+{
+    return device && device->devicePixelRatioF() < Typeface::lightHintingBelowPixelRatio;
+}
+
 EventRowStyles& EventRowStyles::on(const QPaintDevice* device)
 {
-    // Rows are drawn on the panel's window and, while it moves, on buffers of the same density; a
-    // second screen or a test's other ratio adds one more.
+    // Rows are measured on the panel's window and drawn on its buffers, which measure alike; a second
+    // screen of another DPI adds one more.
     static std::vector<std::unique_ptr<EventRowStyles>> kept;
     const Device wanted = deviceOf(device);
     const auto found = std::find_if(
@@ -67,17 +71,33 @@ EventRowStyles& EventRowStyles::on(const QPaintDevice* device)
 
 EventRowStyles::EventRowStyles(const QPaintDevice* device)
     : m_device(deviceOf(device))
-    , m_styles {TextStyle(12, QFont::DemiBold, Shading::white(1), device),
-          TextStyle(11, QFont::Normal, Shading::white(0.58), device, Typeface::Design::monospaced),
-          TextStyle(9.5, QFont::DemiBold, Shading::white(1), device),
-          TextStyle(Typeface::bodyPixelSize, QFont::Normal, Shading::white(0.3), device),
-          TextStyle(10, QFont::Medium, Shading::white(0.48), device),
-          TextStyle(10, QFont::Medium, Shading::white(0.45), device),
-          TextStyle(10, QFont::DemiBold, Shading::white(1), device)}
+    , m_measuresLightlyHinted(isLightlyHinted(device))
 {
+    stylesFor(device);
     m_firstLine = std::max(style(Text::name).lineHeight(), style(Text::path).lineHeight());
     m_secondLine = std::max({style(Text::island).lineHeight(), style(Text::separator).lineHeight(),
         style(Text::summary).lineHeight(), style(Text::time).lineHeight()});
+}
+
+// Made at the first text measured or drawn on a device hinted this way.
+const EventRowStyles::Styles& EventRowStyles::stylesFor(const QPaintDevice* device)
+{
+    std::optional<Styles>& styles = isLightlyHinted(device) ? m_lightlyHinted : m_unhinted;
+    if (!styles) {
+        styles.emplace(Styles {TextStyle(12, QFont::DemiBold, Shading::white(1), device),
+            TextStyle(11, QFont::Normal, Shading::white(0.58), device, Typeface::Design::monospaced),
+            TextStyle(9.5, QFont::DemiBold, Shading::white(1), device),
+            TextStyle(Typeface::bodyPixelSize, QFont::Normal, Shading::white(0.3), device),
+            TextStyle(10, QFont::Medium, Shading::white(0.48), device),
+            TextStyle(10, QFont::Medium, Shading::white(0.45), device),
+            TextStyle(10, QFont::DemiBold, Shading::white(1), device)});
+    }
+    return *styles;
+}
+
+const TextStyle& EventRowStyles::style(Text text, const QPaintDevice* device)
+{
+    return stylesFor(device)[static_cast<std::size_t>(text)];
 }
 
 double EventRowStyles::width(Text text, const QString& s)
@@ -120,7 +140,7 @@ QString EventRowStyles::elided(Text text, const QString& s, double width, Qt::Te
 
 void EventRowStyles::draw(QPainter& painter, Text text, const QColor& color, double x, double centreY, const QString& s)
 {
-    const TextStyle& style = this->style(text);
+    const TextStyle& style = this->style(text, painter.device());
     const QString emoji = leadingEmoji(s);
     const QTransform toDevice = painter.deviceTransform();
     if (emoji.isEmpty() || toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22()
@@ -133,8 +153,9 @@ void EventRowStyles::draw(QPainter& painter, Text text, const QColor& color, dou
     const QPointF pixel(std::floor(at.x()), std::floor(at.y()));
     // The raster engine puts a colour glyph down at the whole pixel its position falls in across, and
     // rounds it down the baseline: only the place within a pixel downwards tells two pictures apart.
-    const QImage& image
-        = picture(Picture {emoji, text, color.rgba(), toDevice.m11(), QPointF(0, at.y() - pixel.y())}, text);
+    const QImage& image = picture(Picture {emoji, text, color.rgba(), toDevice.m11(), QPointF(0, at.y() - pixel.y()),
+                                      isLightlyHinted(painter.device())},
+        style);
     painter.save();
     const QTransform deviceOnly = painter.worldTransform().inverted() * toDevice;
     painter.setWorldTransform(deviceOnly.inverted());
@@ -148,14 +169,13 @@ void EventRowStyles::draw(QPainter& painter, Text text, const QColor& color, dou
 // The emoji drawn as text over transparency, its baseline at the picture's vertical middle and at the
 // same place within a device pixel as where it is put down: a colour glyph is blended as an image, so
 // the picture blended the same way gives the same pixels.
-const QImage& EventRowStyles::picture(const Picture& key, Text text)
+const QImage& EventRowStyles::picture(const Picture& key, const TextStyle& style)
 {
     if (const auto found = m_pictures.constFind(key); found != m_pictures.cend())
         return *found;
     if (m_pictures.size() >= kPicturesKept)
         m_pictures.clear();
-    const TextStyle& style = this->style(text);
-    const double side = std::max(style.lineHeight(), width(text, key.emoji));
+    const double side = std::max(style.lineHeight(), width(key.text, key.emoji));
     const int extent = static_cast<int>(std::ceil(side * key.scale)) + kPictureMargin;
     QImage image(extent + 2 * kPictureMargin, 2 * extent, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -1,10 +1,16 @@
 #pragma once
 
-// The text styles of the feed's rows on one kind of device, and what laying a row out asks of them (the
-// width of a text, its shortened form), remembered from one layout to the next. Measuring a text makes
-// the font engine shape it again every time, and for a text with a colour flag (a visitor's summary)
-// that means decoding the flag's bitmap again to learn its advance; a list tick lays each row whose
-// time changed out twice, and every repaint and hit test once more.
+// The text styles of the feed's rows on devices that measure text alike, and what laying a row out asks
+// of them (the width of a text, its shortened form), remembered from one layout to the next. Measuring a
+// text makes the font engine shape it again every time, and for a text with a colour flag (a visitor's
+// summary) that means decoding the flag's bitmap again to learn its advance; a list tick lays each row
+// whose time changed out twice, and every repaint and hit test once more.
+//
+// A device's pixel ratio decides only how the glyphs are hinted (see Typeface), and the rows' hinting
+// keeps every advance and line height as designed, so texts measure the same at any ratio: the panel,
+// whose rows are measured on its window of ratio 2 but drawn on the layer images of ratio 1 that its
+// painters put down through the device transform, measures every text once. Only drawing asks for the
+// fonts hinted for the device drawn on.
 
 #include "paint/TextStyle.h"
 
@@ -15,6 +21,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QPaintDevice;
 class QPainter;
@@ -35,12 +42,18 @@ public:
         inspect
     };
 
-    /// The styles of rows drawn on `device`, shared by all devices that measure text alike (the same
-    /// DPI, hinting and desktop fonts). The reference lasts until the next call.
+    /// The styles of rows measured or drawn on `device`, shared by all devices that measure text alike
+    /// (the same DPI and desktop fonts, whatever their pixel ratio). The reference lasts until the next
+    /// call.
     static EventRowStyles& on(const QPaintDevice* device);
 
-    /// The style of `text`; the island's and the Inspect label's colours are the row's to choose.
-    const TextStyle& style(Text text) const { return m_styles[static_cast<std::size_t>(text)]; }
+    /// The style that measures `text`; the island's and the Inspect label's colours are the row's to choose.
+    const TextStyle& style(Text text) const
+    {
+        return (m_measuresLightlyHinted ? *m_lightlyHinted : *m_unhinted)[static_cast<std::size_t>(text)];
+    }
+    /// The style that draws `text` on `device`: the same measures, with glyphs hinted for its ratio.
+    const TextStyle& style(Text text, const QPaintDevice* device);
 
     /// The advance of `s` in the style of `text`.
     double width(Text text, const QString& s);
@@ -61,11 +74,11 @@ private:
     {
         int dpiX = 0;
         int dpiY = 0;
-        bool lightlyHinted = false;
         QFont general;
         QFont fixed;
         bool operator==(const Device&) const = default;
     };
+    using Styles = std::array<TextStyle, 7>;
     struct Measure
     {
         Text text;
@@ -86,19 +99,25 @@ private:
         QRgb color;
         double scale;
         QPointF within; // the baseline's place within its device pixel, as far as it shows
+        bool lightlyHinted;
         bool operator==(const Picture&) const = default;
         friend size_t qHash(const Picture& p, size_t seed = 0)
         {
-            return qHashMulti(seed, p.emoji, static_cast<int>(p.text), p.color, p.scale, p.within.x(), p.within.y());
+            return qHashMulti(
+                seed, p.emoji, static_cast<int>(p.text), p.color, p.scale, p.within.x(), p.within.y(), p.lightlyHinted);
         }
     };
 
     static Device deviceOf(const QPaintDevice* device);
-    const QImage& picture(const Picture& key, Text text);
+    static bool isLightlyHinted(const QPaintDevice* device);
+    const Styles& stylesFor(const QPaintDevice* device);
+    const QImage& picture(const Picture& key, const TextStyle& style);
     explicit EventRowStyles(const QPaintDevice* device);
 
     Device m_device;
-    std::array<TextStyle, 7> m_styles;
+    std::optional<Styles> m_lightlyHinted;
+    std::optional<Styles> m_unhinted;
+    bool m_measuresLightlyHinted; // with the first of the two made
     double m_firstLine;
     double m_secondLine;
     QHash<Measure, double> m_widths;

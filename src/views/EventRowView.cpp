@@ -222,14 +222,13 @@ void EventRowView::paint(QPainter& painter, const QRectF& rect) const
         QPainterPath capsule;
         capsule.addRoundedRect(at.inspect, at.inspect.height() / 2.0, at.inspect.height() / 2.0);
         painter.fillPath(capsule, isInspectEnabled() ? Shading::white(0.14) : Shading::white(0.05));
-        const TextStyle inspect
-            = styles.style(Text::inspect).withColor(isInspectEnabled() ? Shading::white(1) : Shading::white(0.35));
+        const QColor label = isInspectEnabled() ? Shading::white(1) : Shading::white(0.35);
         const double symbolSide = SymbolPainter::side(kInspectSymbolSize);
         const double labelLeft = at.inspect.left() + kInspectHorizontalPadding;
         const double cy = at.inspect.center().y();
-        SymbolPainter::paint(painter, QStringLiteral("arrow.up.right"), kInspectSymbolSize, inspect.color(),
+        SymbolPainter::paint(painter, QStringLiteral("arrow.up.right"), kInspectSymbolSize, label,
             box(labelLeft, cy, symbolSide, symbolSide));
-        inspect.draw(painter, labelLeft + symbolSide + kInspectLabelSpacing, cy, kInspect);
+        styles.draw(painter, Text::inspect, label, labelLeft + symbolSide + kInspectLabelSpacing, cy, kInspect);
     }
     painter.restore();
 }

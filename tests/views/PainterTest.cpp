@@ -284,7 +284,7 @@ TEST(EventRowStyles, SummaryWithItsFlagLooksAndMeasuresAsTheWholeText)
         QImage whole = canvas(QSizeF(160, 30), dpr, QColor(15, 15, 15));
         QImage parts = whole;
         EventRowStyles& styles = EventRowStyles::on(&whole);
-        const TextStyle& style = styles.style(Text::summary);
+        const TextStyle& style = styles.style(Text::summary, &whole);
         for (const QString& summary : summaries) {
             SCOPED_TRACE(::testing::Message() << summary.toStdString() << " at " << dpr);
             EXPECT_EQ(styles.width(Text::summary, summary), style.width(summary));
