@@ -70,6 +70,27 @@ QRectF EventList::rowRect(int index, const QRectF& viewport, double scrollOffset
     return QRectF(viewport.left() + padding.side, top, std::max(0.0, viewport.width() - 2 * padding.side), height);
 }
 
+QRegion EventList::changedSince(
+    TimePoint paintedDate, const QRectF& viewport, double scrollOffset, const QPaintDevice* device) const
+{
+    QRegion changed;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QRectF rect = rowRect(i, viewport, scrollOffset, device);
+        if (!rect.intersects(viewport))
+            continue;
+        const EventRowView& row = m_rows.at(i);
+        const EventRowView painted = row.at(paintedDate);
+        if (painted.relativeTimestamp() == row.relativeTimestamp())
+            continue;
+        const EventRowView::Layout before = painted.layout(rect, device);
+        const EventRowView::Layout after = row.layout(rect, device);
+        const bool rest = before.islandText != after.islandText || before.summaryText != after.summaryText;
+        const QRectF area = EventRowView::timeArea(before, rest) | EventRowView::timeArea(after, rest);
+        changed += area.intersected(viewport).toAlignedRect();
+    }
+    return changed;
+}
+
 void EventList::paint(QPainter& painter, const QRectF& viewport, double scrollOffset) const
 {
     if (m_form == Form::feed) {

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 class QPaintDevice;
@@ -50,6 +51,13 @@ public:
     /// Row `index`'s frame in a viewport at `viewport` scrolled by `scrollOffset`; it may lie outside the
     /// viewport, and is empty for an index that is not listed.
     QRectF rowRect(int index, const QRectF& viewport, double scrollOffset, const QPaintDevice* device) const;
+
+    /// What changes in `viewport` (scrolled by `scrollOffset`) where the rows were last painted with
+    /// their relative times measured to `paintedDate`: the times that read differently, and the second
+    /// line of a row whose new time gives its island name and summary another room. A row's other parts
+    /// stay as they are, and most rows keep their "3m ago" for a minute.
+    QRegion changedSince(
+        TimePoint paintedDate, const QRectF& viewport, double scrollOffset, const QPaintDevice* device) const;
 
     /// Draws the rows that show in `viewport`, scrolled by `scrollOffset`, masked as the form asks.
     void paint(QPainter& painter, const QRectF& viewport, double scrollOffset) const;

@@ -174,6 +174,16 @@ EventRowView::Layout EventRowView::layout(const QRectF& rect, const QPaintDevice
     return layout;
 }
 
+QRectF EventRowView::timeArea(const Layout& layout, bool alsoTheRest)
+{
+    if (!alsoTheRest)
+        return layout.time;
+    // A pixel around for what the glyphs draw beyond their boxes; the line's texts sit well inside the
+    // row's padding, clear of its rounded corners, so the row behind them is one plain fill.
+    return (layout.island | layout.firstSeparator | layout.summary | layout.secondSeparator | layout.time)
+        .adjusted(-1, -1, 1, 1);
+}
+
 void EventRowView::paint(QPainter& painter, const QRectF& rect) const
 {
     using Text = EventRowStyles::Text;

@@ -84,6 +84,10 @@ public:
     /// The row laid out in `rect` (the row's full frame, `height()` tall).
     Layout layout(const QRectF& rect, const QPaintDevice* device) const;
 
+    /// What of a row laid out as `layout` its relative time moves with: the time itself, or the whole
+    /// second line when `alsoTheRest` (island name and summary, shortened to the room the time leaves).
+    static QRectF timeArea(const Layout& layout, bool alsoTheRest);
+
     /// Draws the row in `rect`.
     void paint(QPainter& painter, const QRectF& rect) const;
 

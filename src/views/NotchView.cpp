@@ -956,30 +956,13 @@ bool NotchView::event(QEvent* event)
     return true;
 }
 
-// The lists' rows age by one period: what the viewport shows is drawn again, and visitors leave the
+// The lists' rows age by one period: what of them changed is drawn again, and visitors leave the
 // diorama as their events age out of the active window.
-// A tick repaints the relative times that read differently from the ones last painted, and a whole row
-// only where the new time's width gives its texts another room; most rows keep their "3m ago" for a
-// minute, and the rest of a row (its flag above all) costs far more to draw again than its time.
 void NotchView::onListTick()
 {
     const EventList list = listFor(m_activeTab);
     const QRectF viewport = m_layout.listViewport(m_activeTab);
-    QRegion changed;
-    for (int i = 0; i < list.rows().size(); ++i) {
-        const QRectF rect = list.rowRect(i, viewport, m_scrollOffsets[m_activeTab], this);
-        if (!rect.intersects(viewport))
-            continue;
-        const EventRowView& row = list.rows().at(i);
-        const EventRowView painted = row.at(m_listPaintedDate);
-        if (painted.relativeTimestamp() == row.relativeTimestamp())
-            continue;
-        const EventRowView::Layout before = painted.layout(rect, this);
-        const EventRowView::Layout after = row.layout(rect, this);
-        const bool onlyTheTime = before.islandText == after.islandText && before.summaryText == after.summaryText;
-        changed += (onlyTheTime ? before.time.united(after.time) : rect).intersected(viewport).toAlignedRect();
-    }
-    update(changed);
+    update(list.changedSince(m_listPaintedDate, viewport, m_scrollOffsets[m_activeTab], this));
     syncStage(true);
 }
 

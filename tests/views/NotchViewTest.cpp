@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPaintEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace tidewick::test {
 namespace {
@@ -589,9 +591,10 @@ TEST_F(NotchViewTest, RestingFramesDrawTheSamePixelsAsAFullPaint)
     }
 }
 
-// A list tick repaints only the relative times that read differently (a row whose texts move with its
-// time's width: the whole row), and what it paints is what a whole new paint of the panel shows, at either
-// pixel ratio, also for rows with flags, names that must be shortened and a row cut by the viewport.
+// A list tick repaints only the relative times that read differently (a row whose island name and
+// summary move with its time's width: that row's second line), and the panel its repaints leave behind,
+// tick after tick, is what a whole new paint shows, at either pixel ratio, also for rows with flags,
+// names that must be shortened and a row cut by the viewport.
 TEST_F(NotchViewTest, ListTicksRepaintTheChangedTimesAsAWholePaintShowsThem)
 {
     makeView();
@@ -616,8 +619,11 @@ TEST_F(NotchViewTest, ListTicksRepaintTheChangedTimesAsAWholePaintShowsThem)
     const QRectF viewport(QPointF(m_view->containerRect().left(), m_view->controlRect(Control::feedPill).bottom()),
         container.bottomRight());
 
+    // What the window shows at each ratio: painted whole once, then only where each tick repaints.
+    std::map<double, QImage> shown {{1.0, render(1)}, {2.0, render(2)}};
     PaintRecorder paints(m_view.get());
     long long smallest = -1;
+    int rowLinesRepainted = 0;
     for (int tick = 0; tick < 12; ++tick) {
         paints.regions.clear();
         m_scheduler.advanceBy(NotchView::feedTimelineSeconds);
@@ -629,30 +635,26 @@ TEST_F(NotchViewTest, ListTicksRepaintTheChangedTimesAsAWholePaintShowsThem)
         if (list.isEmpty())
             continue;
         smallest = smallest < 0 ? area(list) : std::min(smallest, area(list));
-        for (double dpr : {1.0, 2.0}) {
+        for (const QRect& r : list)
+            rowLinesRepainted += r.width() > viewport.width() / 4 ? 1 : 0;
+        for (auto& [dpr, image] : shown) {
             SCOPED_TRACE(::testing::Message() << "tick " << tick << " at " << dpr);
-            const QImage whole = render(dpr);
-            QImage part(whole.size(), QImage::Format_ARGB32_Premultiplied);
-            part.setDevicePixelRatio(dpr);
-            part.fill(Qt::transparent);
-            m_view->render(&part, list.boundingRect().topLeft(), list, QWidget::DrawChildren);
-            int worst = 0;
-            for (const QRect& r : list) {
-                const QRect pixels(r.topLeft() * dpr, r.size() * dpr);
-                for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-                    for (int x = pixels.left(); x <= pixels.right(); ++x) {
-                        const QColor a = whole.pixelColor(x, y);
-                        const QColor b = part.pixelColor(x, y);
-                        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                            std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
-                    }
-                }
+            {
+                // As the window's backing store does, the translucent window is cleared where it repaints.
+                QPainter clear(&image);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                clear.setClipRegion(list);
+                clear.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), Qt::transparent);
             }
-            EXPECT_LE(worst, 2);
+            m_view->render(&image, list.boundingRect().topLeft(), list, QWidget::DrawChildren);
+            const QRect pixels(viewport.topLeft().toPoint() * dpr, viewport.size().toSize() * dpr);
+            const ImageDifference d = difference(image.copy(pixels), render(dpr).copy(pixels), 2);
+            EXPECT_LE(d.maxLevels, 2);
         }
     }
     ASSERT_GE(smallest, 0) << "the times changed";
     EXPECT_LT(smallest, viewport.width() * viewport.height() / 20) << "a tick that changes times alone repaints them";
+    EXPECT_GT(rowLinesRepainted, 0) << "a time moved a row's island name and summary";
 }
 
 // The section slides in as a picture made while the pointer reaches the bar, before the click: an event
