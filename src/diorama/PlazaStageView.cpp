@@ -162,6 +162,7 @@ void PlazaStageView::releaseLater()
         m_bufferCurrent = false;
         Q_EMIT releasingPixels();
         dropRenderedPixmaps();
+        endIdleWorkerThreads();
         returnFreedMemory();
     });
 }

@@ -3,8 +3,16 @@
 #include "platform/MemoryRelease.h"
 
 #include <QPixmapCache>
+#include <QThreadPool>
 
 namespace tidewick {
+
+void endIdleWorkerThreads()
+{
+    // Waiting no time at all returns at once while a job runs or waits; otherwise the pool ends its
+    // threads, which only wait.
+    QThreadPool::globalInstance()->waitForDone(0);
+}
 
 void dropRenderedPixmaps()
 {

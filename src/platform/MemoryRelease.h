@@ -10,6 +10,12 @@ namespace tidewick {
 /// them keeps them resident. Call once, before the toolkit starts.
 void configureAllocator();
 
+/// Ends the toolkit's worker threads that wait for work. Qt spreads big image conversions and fills
+/// over a thread per core, so an expansion starts a dozen of them, and each keeps its stack and cache of
+/// freed blocks resident for thirty seconds after its last job; starting one again costs tens of
+/// microseconds. Does nothing while any of them works. Call before returnFreedMemory().
+void endIdleWorkerThreads();
+
 /// Drops the pixmaps the toolkit keeps of what it rendered (every window's icon at each size, pieces
 /// of the widget style), which it draws again when next asked for. Call once nothing has been drawn
 /// for a while, before returnFreedMemory().
