@@ -22,6 +22,8 @@ namespace {
 constexpr qsizetype kMeasuresKept = 2048;
 // A dozen rows' flags, each at the place within a pixel downwards that its row rests at, and a few more.
 constexpr qsizetype kPicturesKept = 48;
+// A dozen rows at the times they pass through while the list scrolls a little; more are let go at once.
+constexpr qsizetype kLayoutsKept = 256;
 // Room around an emoji's picture for what its glyph draws beyond its advance.
 constexpr int kPictureMargin = 2;
 
@@ -136,6 +138,17 @@ QString EventRowStyles::elided(Text text, const QString& s, double width, Qt::Te
         : shortening.elided(s, width, mode);
     m_elided.insert(key, shortened);
     return shortened;
+}
+
+EventRowView::Layout EventRowStyles::layout(const PostHogEvent& event, const QString& time, const QRectF& rect,
+    const std::function<EventRowView::Layout()>& layOut)
+{
+    Row key {event, time, rect};
+    if (const auto found = m_layouts.constFind(key); found != m_layouts.cend())
+        return *found;
+    if (m_layouts.size() >= kLayoutsKept)
+        m_layouts.clear();
+    return *m_layouts.insert(std::move(key), layOut());
 }
 
 void EventRowStyles::draw(QPainter& painter, Text text, const QColor& color, double x, double centreY, const QString& s)

@@ -12,7 +12,9 @@
 // painters put down through the device transform, measures every text once. Only drawing asks for the
 // fonts hinted for the device drawn on.
 
+#include "core/PostHogEvent.h"
 #include "paint/TextStyle.h"
+#include "views/EventRowView.h"
 
 #include <QFont>
 #include <QHash>
@@ -21,6 +23,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QPaintDevice;
@@ -65,6 +68,12 @@ public:
     /// drawn at: drawn as text, its colour bitmap would be decoded again every time, also to measure it.
     void draw(QPainter& painter, Text text, const QColor& color, double x, double centreY, const QString& s);
 
+    /// The layout of a row of `event` showing `time` in `rect`, as `layOut` makes it, remembered: a tick
+    /// lays each row whose time changed out for the time it showed and for the new one, and every paint
+    /// and hit test lays the rows out again.
+    EventRowView::Layout layout(const PostHogEvent& event, const QString& time, const QRectF& rect,
+        const std::function<EventRowView::Layout()>& layOut);
+
     /// The height of a row's first line (name and path) and of its second (island, summary, time).
     double firstLine() const { return m_firstLine; }
     double secondLine() const { return m_secondLine; }
@@ -89,6 +98,18 @@ private:
         friend size_t qHash(const Measure& m, size_t seed = 0)
         {
             return qHashMulti(seed, static_cast<int>(m.text), m.s, m.width, static_cast<int>(m.mode));
+        }
+    };
+
+    struct Row
+    {
+        PostHogEvent event;
+        QString time;
+        QRectF rect;
+        bool operator==(const Row&) const = default;
+        friend size_t qHash(const Row& r, size_t seed = 0)
+        {
+            return qHashMulti(seed, r.event.id, r.time, r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height());
         }
     };
 
@@ -123,6 +144,7 @@ private:
     QHash<Measure, double> m_widths;
     QHash<Measure, QString> m_elided;
     QHash<Picture, QImage> m_pictures;
+    QHash<Row, EventRowView::Layout> m_layouts;
 };
 
 } // namespace tidewick

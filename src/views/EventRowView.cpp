@@ -112,8 +112,14 @@ double EventRowView::height(const QPaintDevice* device)
 
 EventRowView::Layout EventRowView::layout(const QRectF& rect, const QPaintDevice* device) const
 {
-    using Text = EventRowStyles::Text;
     EventRowStyles& styles = EventRowStyles::on(device);
+    const QString time = relativeTimestamp();
+    return styles.layout(m_event, time, rect, [&] { return layOut(rect, styles, time); });
+}
+
+EventRowView::Layout EventRowView::layOut(const QRectF& rect, EventRowStyles& styles, const QString& time) const
+{
+    using Text = EventRowStyles::Text;
     Layout layout;
     layout.background = rect;
     const double cy = rect.center().y();
@@ -149,7 +155,7 @@ EventRowView::Layout EventRowView::layout(const QRectF& rect, const QPaintDevice
 
     // Second line: separators and the time keep their width; island name and summary share the rest,
     // each keeping what it needs when the other leaves room.
-    layout.timeText = relativeTimestamp();
+    layout.timeText = time;
     const QString summary = m_event.metadataSummary();
     const double separatorWidth = styles.width(Text::separator, kSeparator);
     const double timeWidth = styles.width(Text::time, layout.timeText);

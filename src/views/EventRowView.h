@@ -20,6 +20,8 @@ class QPaintDevice;
 
 namespace tidewick {
 
+class EventRowStyles;
+
 class EventRowView
 {
 public:
@@ -92,6 +94,8 @@ public:
     void paint(QPainter& painter, const QRectF& rect) const;
 
 private:
+    Layout layOut(const QRectF& rect, EventRowStyles& styles, const QString& time) const;
+
     PostHogEvent m_event;
     TimePoint m_referenceDate;
     QColor m_accentColor;
