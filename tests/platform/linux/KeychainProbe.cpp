@@ -1,6 +1,6 @@
 // Runs the three keychain operations on the system store and prints, per operation, a line
 // "<operation>\t<status>\t<description>" ("ok" for success). The no-Secret-Service test starts it on a
-// bus of its own: libsecret keeps its connection for the life of a process, so only a fresh process
+// bus of its own: the session bus connection is kept for the life of a process, so only a fresh process
 // sees a different bus.
 
 #include "settings/KeychainHelper.h"
