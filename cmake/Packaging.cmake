@@ -12,10 +12,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies come from the shared libraries the program links (dpkg-shlibdeps), and libsecret,
-# which the keyring code loads at its first use and so is not among them.
+# The dependencies come from the shared libraries the program links (dpkg-shlibdeps), and libcrypto
+# (in libssl3), which the keyring code loads at its first use and so is not among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3")
 # The key lives in the Secret Service, which GNOME Keyring provides on most desktops.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
