@@ -166,7 +166,9 @@ std::optional<QDBusMessage> SecretServiceClient::prompt(const QDBusObjectPath& p
 
 void SecretServiceClient::interrupt()
 {
-    m_interrupted = true;
+    // A caller that keeps interrupting until the operation returns posts one wake-up, not one each time.
+    if (m_interrupted.exchange(true))
+        return;
     QMetaObject::invokeMethod(this, &SecretServiceClient::stopWaiting, Qt::QueuedConnection);
 }
 

@@ -110,26 +110,13 @@ TEST(SecretServiceMissing, EveryOperationFailsWithTheBusMessage)
     // A bus with no service directory, so nothing can start a Secret Service on it.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile config(dir.filePath(QStringLiteral("session.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
-    config.close();
-
     QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-            QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted());
-    QByteArray address;
-    while (!address.contains('\n') && bus.waitForReadyRead(10000))
-        address += bus.readAllStandardOutput();
-    ASSERT_TRUE(address.contains('\n')) << "no bus address";
+    const QString address = SecretServiceFixture::startPrivateBus(&bus, dir);
+    ASSERT_FALSE(address.isEmpty()) << "no bus address";
 
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address.trimmed()));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(TIDEWICK_KEYCHAIN_PROBE), QStringList());
     ASSERT_TRUE(probe.waitForFinished(60000));

@@ -33,7 +33,8 @@ TEST(SecretServiceCipher, BothSidesOfTheExchangeShareAKeyAndTamperingIsCaught)
     ASSERT_TRUE(ours->agree(theirs->publicKey()));
     ASSERT_TRUE(theirs->agree(ours->publicKey()));
 
-    for (const QByteArray& plaintext : {QByteArray(), QByteArray("fake-key"), QByteArray(16, 'k'), QByteArray(100, '\0')}) {
+    for (const QByteArray& plaintext :
+        {QByteArray(), QByteArray("fake-key"), QByteArray(16, 'k'), QByteArray(100, '\0')}) {
         QByteArray iv;
         QByteArray ciphertext;
         ASSERT_TRUE(ours->encrypt(plaintext, &iv, &ciphertext));

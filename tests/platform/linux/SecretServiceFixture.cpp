@@ -5,7 +5,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 
 namespace tidewick::test {
@@ -116,6 +118,26 @@ bool SecretServiceFixture::defaultCollectionLocked()
     message.setArguments({QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
     return reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
+
+QString SecretServiceFixture::startPrivateBus(QProcess* bus, const QTemporaryDir& dir)
+{
+    QFile config(dir.filePath(QStringLiteral("session.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+    config.close();
+    bus->start(QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+            QStringLiteral("--print-address=1")});
+    if (!bus->waitForStarted())
+        return {};
+    QByteArray address;
+    while (!address.contains('\n') && bus->waitForReadyRead(10000))
+        address += bus->readAllStandardOutput();
+    return QString::fromUtf8(address.trimmed());
 }
 
 } // namespace tidewick::test

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+class QTemporaryDir;
+
 namespace tidewick::test {
 
 class SecretServiceFixture
@@ -28,6 +31,9 @@ public:
     static QString unlockDefaultCollection();
     /// Whether the default collection is locked right now.
     static bool defaultCollectionLocked();
+    /// Starts `bus` as a session bus of its own, configured in `dir` without service files so nothing
+    /// can be started on it; its address, or empty when it did not start.
+    static QString startPrivateBus(QProcess* bus, const QTemporaryDir& dir);
 };
 
 } // namespace tidewick::test
