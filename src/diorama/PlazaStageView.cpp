@@ -160,6 +160,7 @@ void PlazaStageView::releaseLater()
         m_buffer = QImage();
         m_snapshot = QImage();
         m_bufferCurrent = false;
+        m_surface.release();
         Q_EMIT releasingPixels();
         dropRenderedPixmaps();
         endIdleWorkerThreads();

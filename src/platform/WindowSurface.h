@@ -4,14 +4,21 @@
 // for a view that keeps its own picture and knows which of its pixels changed. A paint event costs a
 // translucent window more than the copy: Qt clears the repainted area to transparent first, and with
 // shared memory it waits for a round trip to the display server before every paint that touches the
-// pixels sent last. Here the round trip's question goes out with the pixels themselves, in the same
-// batch, and the next write waits only if its answer has not come yet, which at 60 frames a second it
-// always has: one wake-up of the server a frame fewer, and no wait in the program.
+// pixels sent last.
+//
+// Where the display server takes pixels from shared memory, the surface sends them through memory of
+// its own, a ring the changed rectangles are copied into one after another: the server reads a
+// rectangle when it handles the request, not when it arrives, so a place in the ring is written again
+// only once the server has answered a question sent after the pixels that were there. The ring holds
+// several frames, so that question goes out every few frames, with the pixels, and its answer is
+// there long before it is needed: no wait in the program and fewer wake-ups on both sides. The pixels
+// of the backing store stay those Qt sends itself (on an expose, or a repaint of the rest of the
+// window), so they are written only once Qt's own sending since the last answer is known to be done.
 
 #include <QImage>
 #include <QRegion>
 
-#include <cstdint>
+#include <memory>
 
 class QBackingStore;
 class QWindow;
@@ -21,23 +28,26 @@ namespace tidewick {
 class WindowSurface
 {
 public:
+    WindowSurface();
+    /// Gives back the ring, if any.
+    ~WindowSurface();
+    WindowSurface(const WindowSurface&) = delete;
+    WindowSurface& operator=(const WindowSurface&) = delete;
+
     /// The pixels of `store` (in device pixels), safe to write once the display server has read every
-    /// pixel sent through this surface before; null when `store` holds no image to write into.
+    /// pixel sent from them before; null when `store` holds no image to write into.
     QImage* pixels(QBackingStore* store);
 
     /// Sends `region` (in the window's coordinates) of the pixels of `store` to `window`'s screen.
     void send(QBackingStore* store, QWindow* window, const QRegion& region);
 
+    /// Gives back the memory the sending keeps (the view is hidden for a while); the next send makes
+    /// it again.
+    void release();
+
 private:
-    std::uint32_t m_marker = 0; // the round trip sent after the last pixels
-    bool m_markerPending = false;
+    class Channel; // the display server's side, defined by the operating system's folder
+    std::unique_ptr<Channel> m_channel;
 };
-
-/// Asks the display server a question that it answers once it has handled everything sent before;
-/// returns its sequence number, or nothing where the pixels sent need no waiting for (no X11).
-bool sendDisplayMarker(std::uint32_t* sequence);
-
-/// Waits for the answer to the question sent with sendDisplayMarker() (at once if it has come).
-void awaitDisplayMarker(std::uint32_t sequence);
 
 } // namespace tidewick
