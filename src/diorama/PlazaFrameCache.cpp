@@ -223,12 +223,13 @@ qsizetype PlazaFrameCache::bytes() const
 
 void PlazaFrameCache::clear()
 {
+    // New containers, not emptied ones: those would keep their capacity.
     m_sprites.clear();
-    m_overlays.clear();
+    m_overlays = decltype(m_overlays)();
     m_overlayBytes = 0;
     m_backdrop = Backdrop();
-    m_pieces.clear();
-    m_shown.clear();
+    m_pieces = std::vector<Placed>();
+    m_shown = std::vector<Placed>();
 }
 
 template <typename Draw>

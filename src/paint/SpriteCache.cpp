@@ -168,9 +168,11 @@ void SpriteCache::endFrame()
 
 void SpriteCache::clear()
 {
-    m_recent.clear();
+    // Fresh containers rather than emptied ones, which would keep their capacity: a cache is cleared
+    // to give its memory back.
+    m_recent = std::vector<Recent>();
     m_requests = 0;
-    m_entries.clear();
+    m_entries = Map();
     m_bytes = 0;
 }
 
