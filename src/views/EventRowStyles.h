@@ -1,10 +1,11 @@
 #pragma once
 
 // The text styles of the feed's rows on devices that measure text alike, and what laying a row out asks
-// of them (the width of a text, its shortened form), remembered from one layout to the next. Measuring a
-// text makes the font engine shape it again every time, and for a text with a colour flag (a visitor's
-// summary) that means decoding the flag's bitmap again to learn its advance; a list tick lays each row
-// whose time changed out twice, and every repaint and hit test once more.
+// of them (the width of a text, its shortened form) and the layouts made of it, remembered from one
+// layout to the next. Measuring a text makes the font engine shape it again every time, and for a text
+// with a colour flag (a visitor's summary) that means decoding the flag's bitmap again to learn its
+// advance; a list tick lays each row whose time changed out twice, and every repaint and hit test once
+// more.
 //
 // A device's pixel ratio decides only how the glyphs are hinted (see Typeface), and the rows' hinting
 // keeps every advance and line height as designed, so texts measure the same at any ratio: the panel,
