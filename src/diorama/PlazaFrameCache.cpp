@@ -4,6 +4,7 @@
 #include "diorama/AppLandmarkTag.h"
 #include "diorama/CozyCafeScene.h"
 #include "paint/DrawingSurface.h"
+#include "paint/PixelBlend.h"
 #include "paint/Shading.h"
 #include "diorama/EmptyStateCaption.h"
 #include "diorama/HoverDetailView.h"
@@ -15,10 +16,12 @@
 #include "diorama/ShopStreetScene.h"
 #include "diorama/SpeechBubbleView.h"
 #include "diorama/StageBackdrop.h"
+#include "diorama/TileMask.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +37,11 @@ namespace {
 // pixel of where it belongs, and the sprites of a bobbing island within a few megabytes.
 constexpr int steps = 4;
 constexpr int exact = 0;
+// The tiles (pixels) a frame's changes are painted in, and those it sends with the gaps between them it
+// bridges (tiles).
+constexpr int paintedTile = 8;
+constexpr int sentTile = 16;
+constexpr int sentGap = 3;
 // Arm poses per point of a hand's lift: a quarter of a point keeps a hand within an eighth of a point of
 // where it belongs, and each arm of a figure within thirteen poses.
 constexpr double armLevelsPerPoint = 4;
@@ -130,75 +138,6 @@ void copyPixels(QImage& target, const QImage& source, const QRect& rect)
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         std::memcpy(target.scanLine(y) + rect.left() * 4, source.constScanLine(y) + rect.left() * 4, bytes);
 }
-
-// Which tiles of an image of `pixels` have changed.
-class TileMask
-{
-public:
-    static constexpr int tile = 16;
-
-    explicit TileMask(QSize pixels)
-        : m_pixels(pixels)
-        , m_columns((pixels.width() + tile - 1) / tile)
-        , m_rows((pixels.height() + tile - 1) / tile)
-        , m_tiles(static_cast<std::size_t>(m_columns * m_rows), 0)
-    { }
-
-    void add(const QRect& rect)
-    {
-        const QRect within = rect.intersected(QRect(QPoint(0, 0), m_pixels));
-        if (within.isEmpty())
-            return;
-        for (int row = within.top() / tile; row <= within.bottom() / tile; ++row) {
-            for (int column = within.left() / tile; column <= within.right() / tile; ++column)
-                m_tiles[static_cast<std::size_t>(row * m_columns + column)] = 1;
-        }
-    }
-
-    // Runs of tiles along each row of tiles, a short gap bridged, and rows of the same runs joined:
-    // every rectangle costs a request to the display server and a clip of its own, so fewer, slightly
-    // larger ones are cheaper. Sorted by y then x, each row one band, as QRegion::setRects() takes them.
-    std::vector<QRect> rects() const
-    {
-        constexpr int bridged = 3; // tiles of gap
-        std::vector<QRect> rects;
-        std::vector<std::pair<int, int>> runs;
-        std::vector<std::pair<int, int>> previous;
-        std::size_t previousFirst = 0;
-        for (int row = 0; row < m_rows; ++row) {
-            runs.clear();
-            for (int column = 0; column < m_columns; ++column) {
-                if (!at(row, column))
-                    continue;
-                if (!runs.empty() && column - runs.back().second <= bridged)
-                    runs.back().second = column + 1;
-                else
-                    runs.push_back({column, column + 1});
-            }
-            const int bottom = std::min((row + 1) * tile, m_pixels.height()) - 1;
-            if (!runs.empty() && runs == previous) {
-                for (std::size_t k = previousFirst; k < rects.size(); ++k)
-                    rects[k].setBottom(bottom);
-                continue;
-            }
-            previousFirst = rects.size();
-            for (const auto& [from, to] : runs) {
-                rects.push_back(
-                    QRect(QPoint(from * tile, row * tile), QPoint(std::min(to * tile, m_pixels.width()) - 1, bottom)));
-            }
-            previous = runs;
-        }
-        return rects;
-    }
-
-private:
-    bool at(int row, int column) const { return m_tiles[static_cast<std::size_t>(row * m_columns + column)] != 0; }
-
-    QSize m_pixels;
-    int m_columns;
-    int m_rows;
-    std::vector<std::uint8_t> m_tiles; // a byte a tile: bit vectors cost more to read and write than they save
-};
 
 } // namespace
 
@@ -361,12 +300,23 @@ QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, d
         compose(target, scale, nullptr);
         region = QRegion(all);
     } else {
-        const std::vector<QRect> changed = changes(m_shown, m_pieces, target.size());
+        const std::vector<QRect> changed = changes(m_shown, m_pieces);
         if (!changed.empty()) {
-            for (const QRect& rect : changed)
+            // Painted in small tiles, each changed piece about where it was and is: pixels put down by hand
+            // cost little more than their blend. Sent in larger ones, with short gaps between them
+            // bridged: each rectangle costs the display server a request of its own. What lies in the
+            // larger tiles beyond the small ones is as it was.
+            TileMask painted(target.size(), paintedTile);
+            TileMask sent(target.size(), sentTile);
+            for (const QRect& rect : changed) {
+                painted.add(rect);
+                sent.add(rect);
+            }
+            for (const QRect& rect : painted.rects())
                 copyPixels(target, m_backdrop.image, rect);
-            compose(target, scale, &changed);
-            region.setRects(changed.data(), static_cast<int>(changed.size()));
+            compose(target, scale, &painted);
+            const std::vector<QRect> rects = sent.rects(sentGap);
+            region.setRects(rects.data(), static_cast<int>(rects.size()));
         }
     }
     // Swapped rather than moved, so that the next frame's pieces go into storage already grown to size.
@@ -378,26 +328,24 @@ QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, d
 }
 
 // What differs between two frames' pieces: where a piece came, went, moved, changed its pixels or its
-// opacity, or now lies in another order among the others. Drawings (the few pieces drawn afresh) count
-// as changed every frame. The answer is in whole tiles: a region of a few hundred small rectangles costs
-// more to build and to clip to than the few extra pixels a tile paints.
-std::vector<QRect> PlazaFrameCache::changes(
-    const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels)
+// opacity, or now lies in another order among the others, as the reaches of those pieces then and now.
+// Drawings (the few pieces drawn afresh) count as changed every frame.
+std::vector<QRect> PlazaFrameCache::changes(const std::vector<Placed>& before, const std::vector<Placed>& after)
 {
     const auto same = [](const Placed& a, const Placed& b) {
         return !a.drawing && !b.drawing && a.at == b.at && a.opacity == b.opacity && a.imageKey == b.imageKey;
     };
-    TileMask changed(pixels);
+    std::vector<QRect> changed;
     // Most frames have the same pieces as the last, in the same order, some of them moved or faded: those
     // are compared place by place, and what stayed keeps its order among the rest.
     if (before.size() == after.size()) {
         for (std::size_t i = 0; i < after.size(); ++i) {
             if (!same(before[i], after[i])) {
-                changed.add(before[i].rect);
-                changed.add(after[i].rect);
+                changed.push_back(before[i].rect);
+                changed.push_back(after[i].rect);
             }
         }
-        return changed.rects();
+        return changed;
     }
     const auto hash = [](const Placed& p) { return qHashMulti(0, p.imageKey, p.at.x(), p.at.y(), p.opacity); };
     std::unordered_multimap<std::size_t, std::size_t> earlier;
@@ -425,93 +373,79 @@ std::vector<QRect> PlazaFrameCache::changes(
         if (kept)
             orderAfter.push_back(i);
         else
-            changed.add(after[i].rect);
+            changed.push_back(after[i].rect);
     }
     std::vector<std::size_t> orderBefore;
     for (std::size_t j = 0; j < before.size(); ++j) {
         if (keptBefore[j])
             orderBefore.push_back(j);
         else
-            changed.add(before[j].rect);
+            changed.push_back(before[j].rect);
     }
     // Kept pieces whose order among the kept ones changed are drawn again too (one may now cover another).
     for (std::size_t k = 0; k < orderAfter.size(); ++k) {
         if (matchOf[orderAfter[k]] != orderBefore[k])
-            changed.add(after[orderAfter[k]].rect);
+            changed.push_back(after[orderAfter[k]].rect);
     }
-    return changed.rects();
+    return changed;
 }
 
 // Puts this frame's pieces, the border and the outline's mask over the backdrop already in `target`;
-// with `clip`, only there.
-void PlazaFrameCache::compose(QImage& target, double scale, const std::vector<QRect>* clip)
+// with `changed`, only in its marked tiles. Pixels go down by hand, piece after piece, each only its
+// parts in marked tiles: a painter's drawImage() costs several hundred instructions of set-up each
+// time, more than such a part's blend.
+void PlazaFrameCache::compose(QImage& target, double scale, const TileMask* changed)
 {
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!clip) {
-        composeWithin(painter, scale, QRect(QPoint(0, 0), target.size()));
-    } else {
-        // One rectangle at a time, and each piece only its part inside it: under a clip of many rectangles
-        // the raster engine blends span by span and hands tall images to worker threads, whose wake-ups
-        // cost more than the blending itself.
-        for (const QRect& rect : *clip)
-            composeWithin(painter, scale, rect);
-    }
-    painter.end();
-    m_sprites.endFrame();
-}
-
-namespace {
-
-// Whether two rectangles share a pixel; inline, as it runs for every piece and changed rectangle.
-bool meet(const QRect& a, const QRect& b)
-{
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
-}
-
-// The part of `image` at `at` (covering `rect`) that lies in `area`, put down without a clip.
-void drawPart(QPainter& painter, const QImage& image, const QRect& rect, const QRect& area)
-{
-    if (!meet(rect, area))
-        return;
-    const QRect part = rect & area;
-    painter.drawImage(part.topLeft(), image, part.translated(-rect.topLeft()));
-}
-
-} // namespace
-
-void PlazaFrameCache::composeWithin(QPainter& painter, double scale, const QRect& area)
-{
+    const PixelBlend::Rows rows = PixelBlend::Rows::of(target);
+    auto blend = [&](const QImage& image, const QRect& rect, int level) {
+        const auto put = [&](const QRect& part) {
+            PixelBlend::sourceOver(rows, part.topLeft(), image, part.translated(-rect.topLeft()), level);
+        };
+        if (changed)
+            changed->forEachPart(rect, put);
+        else
+            put(rect);
+    };
+    std::optional<QPainter> painter; // for the few pieces drawn afresh, begun only when one is reached
     for (const Placed& piece : m_pieces) {
-        if (!meet(piece.rect, area))
+        if (!piece.drawing) {
+            blend(*piece.image, piece.rect, piece.level);
             continue;
-        if (piece.drawing) {
-            // The few pieces drawn afresh are clipped to the area; everything else is put down in parts.
-            painter.setClipRect(area);
-            drawInPoints(painter, scale, piece.drawing);
-            painter.setClipping(false);
-        } else {
-            painter.setOpacity(piece.opacity);
-            drawPart(painter, *piece.image, piece.rect, area);
         }
+        QRegion clip;
+        if (changed) {
+            changed->forEachPart(piece.rect, [&](const QRect& part) { clip += part; });
+            if (clip.isEmpty())
+                continue;
+        }
+        if (!painter) {
+            painter.emplace(&target);
+            painter->setRenderHint(QPainter::Antialiasing);
+        }
+        if (changed)
+            painter->setClipRegion(clip);
+        drawInPoints(*painter, scale, piece.drawing);
+        painter->setClipping(false);
     }
-    painter.setOpacity(1);
+    painter.reset();
     for (const auto& [rect, image] : m_backdrop.border)
-        drawPart(painter, image, rect, area);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        blend(image, rect, 256);
     for (std::size_t i = 0; i < m_backdrop.maskRects.size(); ++i) {
-        if (!m_backdrop.maskRects[i].isEmpty())
-            drawPart(painter, m_backdrop.masks[i], m_backdrop.maskRects[i], area);
+        const QRect& masked = m_backdrop.maskRects[i];
+        if (masked.isEmpty())
+            continue;
+        const auto mask = [&](const QRect& part) {
+            PixelBlend::destinationIn(rows, part.topLeft(), m_backdrop.masks[i], part.translated(-masked.topLeft()));
+            // Only the masked pixels can be less than opaque, so the underlay goes beneath those alone.
+            if (m_underlay.isValid())
+                PixelBlend::fillBehind(rows, part, m_underlay.rgba());
+        };
+        if (changed)
+            changed->forEachPart(masked, mask);
+        else
+            mask(masked);
     }
-    // Only the masked pixels can be less than opaque, so the underlay goes beneath those alone.
-    if (m_underlay.isValid()) {
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        for (const QRect& masked : m_backdrop.maskRects) {
-            if (!masked.isEmpty() && meet(masked, area))
-                painter.fillRect(masked & area, m_underlay);
-        }
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_sprites.endFrame();
 }
 
 void PlazaFrameCache::put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity)
@@ -528,7 +462,8 @@ void PlazaFrameCache::putImage(const QImage& image, QPoint at, double opacity)
     const double level = static_cast<double>(opacityStep(opacity)) / opacityLevels;
     if (level <= 0)
         return;
-    m_pieces.push_back(Placed {&image, image.cacheKey(), at, level, QRect(at, image.size()), {}});
+    m_pieces.push_back(
+        Placed {&image, image.cacheKey(), at, level, PixelBlend::opacityLevel(level), QRect(at, image.size()), {}});
 }
 
 void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface&)> draw)
@@ -536,7 +471,7 @@ void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface
     // Its reach in pixels: the antialiased edge adds up to a pixel, the rounding out another.
     const QRectF points = DrawingSurface::measure(draw);
     const QRect reach = QRectF(points.topLeft() * scale, points.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
-    m_pieces.push_back(Placed {nullptr, 0, QPoint(), 1, reach, std::move(draw)});
+    m_pieces.push_back(Placed {nullptr, 0, QPoint(), 1, 256, reach, std::move(draw)});
 }
 
 void PlazaFrameCache::paintItem(const PlazaFrame& frame, const SceneItem& item, double scale)

@@ -29,6 +29,8 @@
 
 namespace tidewick {
 
+class TileMask;
+
 class PlazaFrameCache
 {
 public:
@@ -90,15 +92,14 @@ private:
         qint64 imageKey = 0; // the image's cache key, which tells its pixels apart
         QPoint at;
         double opacity = 1;
+        int level = 256; // the opacity in the 256ths it is blended at
         QRect rect;
         std::function<void(DrawingSurface&)> drawing;
     };
 
     bool prepare(QImage& target, const PlazaFrame& frame, double scale);
-    void compose(QImage& target, double scale, const std::vector<QRect>* clip);
-    void composeWithin(QPainter& painter, double scale, const QRect& area);
-    static std::vector<QRect> changes(
-        const std::vector<Placed>& before, const std::vector<Placed>& after, QSize pixels);
+    void compose(QImage& target, double scale, const TileMask* changed);
+    static std::vector<QRect> changes(const std::vector<Placed>& before, const std::vector<Placed>& after);
     void put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity = 1.0);
     void putImage(const QImage& image, QPoint at, double opacity);
     void putDrawing(double scale, std::function<void(DrawingSurface&)> draw);
