@@ -37,10 +37,10 @@ namespace {
 // pixel of where it belongs, and the sprites of a bobbing island within a few megabytes.
 constexpr int steps = 4;
 constexpr int exact = 0;
-// The tiles (pixels) a frame's changes are painted in, and those it sends with the gaps between them it
-// bridges (tiles).
+// The tiles (pixels) a frame's changes are painted in; the tiles (of those) it sends its changes in, and
+// the gaps between them it bridges (of those tiles).
 constexpr int paintedTile = 8;
-constexpr int sentTile = 16;
+constexpr int sentTiles = 2;
 constexpr int sentGap = 3;
 // Arm poses per point of a hand's lift: a quarter of a point keeps a hand within an eighth of a point of
 // where it belongs, and each arm of a figure within thirteen poses.
@@ -131,12 +131,24 @@ void copyPixels(QImage& target, const QImage& source)
 #endif
 }
 
-// Copies the pixels of `rect` (within both images, which are of one size) from `source` into `target`.
-void copyPixels(QImage& target, const QImage& source, const QRect& rect)
+// Copies the pixels of `rects` (within both images, which are of one size) from `source` into `target`.
+void copyPixels(QImage& target, const QImage& source, const std::vector<QRect>& rects)
 {
-    const std::size_t bytes = static_cast<std::size_t>(rect.width()) * 4;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        std::memcpy(target.scanLine(y) + rect.left() * 4, source.constScanLine(y) + rect.left() * 4, bytes);
+    uchar* const to = target.bits();
+    const uchar* const from = source.constBits();
+    const qsizetype stride = target.bytesPerLine();
+    for (const QRect& rect : rects) {
+        const std::size_t bytes = static_cast<std::size_t>(rect.width()) * 4;
+        qsizetype at = rect.top() * stride + rect.left() * 4;
+        for (int y = rect.top(); y <= rect.bottom(); ++y, at += stride)
+            std::memcpy(to + at, from + at, bytes);
+    }
+}
+
+// Whether two rectangles share a pixel; inline, as it runs for every changed piece.
+bool meet(const QRect& a, const QRect& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
 } // namespace
@@ -307,15 +319,11 @@ QRegion PlazaFrameCache::paintChanges(QImage& target, const PlazaFrame& frame, d
             // bridged: each rectangle costs the display server a request of its own. What lies in the
             // larger tiles beyond the small ones is as it was.
             TileMask painted(target.size(), paintedTile);
-            TileMask sent(target.size(), sentTile);
-            for (const QRect& rect : changed) {
+            for (const QRect& rect : changed)
                 painted.add(rect);
-                sent.add(rect);
-            }
-            for (const QRect& rect : painted.rects())
-                copyPixels(target, m_backdrop.image, rect);
+            copyPixels(target, m_backdrop.image, painted.rects());
             compose(target, scale, &painted);
-            const std::vector<QRect> rects = sent.rects(sentGap);
+            const std::vector<QRect> rects = painted.rects(sentGap, sentTiles);
             region.setRects(rects.data(), static_cast<int>(rects.size()));
         }
     }
@@ -340,9 +348,17 @@ std::vector<QRect> PlazaFrameCache::changes(const std::vector<Placed>& before, c
     // are compared place by place, and what stayed keeps its order among the rest.
     if (before.size() == after.size()) {
         for (std::size_t i = 0; i < after.size(); ++i) {
-            if (!same(before[i], after[i])) {
-                changed.push_back(before[i].rect);
-                changed.push_back(after[i].rect);
+            if (same(before[i], after[i]))
+                continue;
+            // A piece that moved a little is marked once, over where it was and is.
+            const QRect& was = before[i].rect;
+            const QRect& is = after[i].rect;
+            if (meet(was, is)) {
+                changed.push_back(QRect(QPoint(std::min(was.left(), is.left()), std::min(was.top(), is.top())),
+                    QPoint(std::max(was.right(), is.right()), std::max(was.bottom(), is.bottom()))));
+            } else {
+                changed.push_back(was);
+                changed.push_back(is);
             }
         }
         return changed;

@@ -24,8 +24,10 @@ void TileMask::add(const QRect& rect)
     const int firstColumn = left / m_tile;
     const int lastColumn = right / m_tile;
     for (int row = top / m_tile; row <= bottom / m_tile; ++row) {
+        // A few tiles a row: a loop, not a call to memset.
         std::uint8_t* tiles = m_tiles.data() + row * m_columns;
-        std::fill(tiles + firstColumn, tiles + lastColumn + 1, std::uint8_t(1));
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            tiles[column] = 1;
         auto& [first, last] = m_spans[static_cast<std::size_t>(row)];
         first = std::min(first, firstColumn);
         last = std::max(last, lastColumn);
@@ -33,25 +35,43 @@ void TileMask::add(const QRect& rect)
     ++m_marked;
 }
 
-std::vector<QRect> TileMask::rects(int bridged) const
+std::vector<QRect> TileMask::rects(int bridged, int group) const
 {
+    // In tiles `group` times as large: each of them marked where any of its own tiles is.
+    const int tile = m_tile * group;
+    const int columns = (m_columns + group - 1) / group;
+    const int bands = (m_rows + group - 1) / group;
+    std::vector<std::uint8_t> marked(static_cast<std::size_t>(columns));
     std::vector<QRect> rects;
     std::vector<std::pair<int, int>> runs;
     std::vector<std::pair<int, int>> previous;
     std::size_t previousFirst = 0;
-    for (int row = 0; row < m_rows; ++row) {
+    for (int band = 0; band < bands; ++band) {
+        int first = columns;
+        int last = -1;
+        for (int row = band * group; row < std::min((band + 1) * group, m_rows); ++row) {
+            const auto [from, to] = m_spans[static_cast<std::size_t>(row)];
+            const std::uint8_t* tiles = m_tiles.data() + row * m_columns;
+            for (int column = from; column <= to; ++column) {
+                if (!tiles[column])
+                    continue;
+                const int coarse = column / group;
+                marked[static_cast<std::size_t>(coarse)] = 1;
+                first = std::min(first, coarse);
+                last = std::max(last, coarse);
+            }
+        }
         runs.clear();
-        const auto [first, last] = m_spans[static_cast<std::size_t>(row)];
-        const std::uint8_t* tiles = m_tiles.data() + row * m_columns;
         for (int column = first; column <= last; ++column) {
-            if (!tiles[column])
+            if (!marked[static_cast<std::size_t>(column)])
                 continue;
+            marked[static_cast<std::size_t>(column)] = 0; // clear again for the next band
             if (!runs.empty() && column - runs.back().second <= bridged)
                 runs.back().second = column + 1;
             else
                 runs.push_back({column, column + 1});
         }
-        const int bottom = std::min((row + 1) * m_tile, m_pixels.height()) - 1;
+        const int bottom = std::min((band + 1) * tile, m_pixels.height()) - 1;
         if (!runs.empty() && runs == previous) {
             for (std::size_t k = previousFirst; k < rects.size(); ++k)
                 rects[k].setBottom(bottom);
@@ -59,8 +79,8 @@ std::vector<QRect> TileMask::rects(int bridged) const
         }
         previousFirst = rects.size();
         for (const auto& [from, to] : runs) {
-            rects.push_back(QRect(
-                QPoint(from * m_tile, row * m_tile), QPoint(std::min(to * m_tile, m_pixels.width()) - 1, bottom)));
+            rects.push_back(
+                QRect(QPoint(from * tile, band * tile), QPoint(std::min(to * tile, m_pixels.width()) - 1, bottom)));
         }
         previous = runs;
     }
