@@ -168,9 +168,6 @@ Outcome itemsToChange(Client& client, const QString& service, const QString& acc
 
 Outcome openSession(Client& client)
 {
-    QString message;
-    if (!client.connected(&message))
-        return {SecretBackend::statusNotAvailable, message};
     if (std::optional<QDBusMessage> error = client.openSession())
         return failure(*error);
     return {};
@@ -379,7 +376,9 @@ int32_t SecretServiceBackend::run(const std::function<Outcome(SecretServiceClien
                 if (m_interrupted)
                     client.interrupt();
             }
-            Outcome result = operation(client);
+            // Without a session bus there is no store to talk to.
+            QString noBus;
+            Outcome result = client.connected(&noBus) ? operation(client) : Outcome {statusNotAvailable, noBus};
             {
                 const std::lock_guard lock(m_callMutex);
                 m_client = nullptr;
