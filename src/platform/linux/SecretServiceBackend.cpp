@@ -166,8 +166,11 @@ Outcome itemsToChange(Client& client, const QString& service, const QString& acc
     return {};
 }
 
+/// Opens the session a secret travels in: only an operation that sends or receives one loads libcrypto.
 Outcome openSession(Client& client)
 {
+    if (QString problem; !SecretServiceCipher::available(&problem))
+        return {SecretBackend::statusNotAvailable, problem};
     if (std::optional<QDBusMessage> error = client.openSession())
         return failure(*error);
     return {};
@@ -348,9 +351,6 @@ void SecretServiceBackend::watchAvailability(QObject* context, std::function<voi
 
 int32_t SecretServiceBackend::run(const std::function<Outcome(SecretServiceClient&)>& operation)
 {
-    QString problem;
-    if (!SecretServiceCipher::available(&problem))
-        return record(statusNotAvailable, problem);
     if (!m_busThread) {
         m_busThread = new QThread;
         m_busThread->setObjectName(QStringLiteral("Secret Service"));
