@@ -11,7 +11,8 @@
 // rectangle when it handles the request, not when it arrives, so a place in the ring is written again
 // only once the server has answered a question sent after the pixels that were there. The ring holds
 // several frames, so that question goes out every few frames, with the pixels, and its answer is
-// there long before it is needed: no wait in the program and fewer wake-ups on both sides. The pixels
+// there long before it is needed: no wait in the program and fewer wake-ups on both sides. A frame of
+// a few thousand bytes goes inside its request instead, and needs neither ring nor question. The pixels
 // of the backing store stay those Qt sends itself (on an expose, or a repaint of the rest of the
 // window), so they are written only once Qt's own sending since the last answer is known to be done.
 
@@ -29,7 +30,6 @@ class WindowSurface
 {
 public:
     WindowSurface();
-    /// Gives back the ring, if any.
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
@@ -41,13 +41,16 @@ public:
     /// Sends `region` (in the window's coordinates) of the pixels of `store` to `window`'s screen.
     void send(QBackingStore* store, QWindow* window, const QRegion& region);
 
-    /// Gives back the memory the sending keeps (the view is hidden for a while); the next send makes
-    /// it again.
+    /// Gives back the memory the sending keeps (the view is hidden for a while); the next big frame
+    /// makes it again.
     void release();
 
 private:
     class Channel; // the display server's side, defined by the operating system's folder
-    std::unique_ptr<Channel> m_channel;
+    // One for every surface of the program: what one surface sends, another would otherwise take for
+    // Qt's own sending, and wait for the server before every frame.
+    std::shared_ptr<Channel> m_channel;
+    static std::shared_ptr<Channel> sharedChannel();
 };
 
 } // namespace tidewick

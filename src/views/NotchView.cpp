@@ -18,6 +18,7 @@
 #include "views/PulseCurve.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QHelpEvent>
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -339,7 +341,7 @@ void NotchView::onFrame()
         return; // at rest and invisible: nothing to draw until a model changes
     if (containerMoving)
         repaintCoveredArea(t);
-    else
+    else if (!paintIndicatorsStraight(t))
         update(frameRepaintRegion(t));
     requestFrame(t);
 }
@@ -503,6 +505,36 @@ bool NotchView::canPaintIndicatorsAlone(double t, const QRect& dirty) const
 {
     return m_model.state != NotchState::idle && !isMoving(t) && m_opacity.value(t) >= 1
         && m_containerAttention.value(t) <= 0 && indicatorArea().contains(dirty);
+}
+
+// A resting frame that asks only for the dot and the figure paints them straight into the window's
+// pixels and sends them, without a paint event: for the translucent window Qt would clear them first
+// and, before painting over pixels it sent, wait for a round trip to the display server. Only where the
+// window's pixels are an image of its present size, as for the stage's frames.
+bool NotchView::paintIndicatorsStraight(double t)
+{
+    const QRect area = indicatorArea();
+    if (frameRepaintRegion(t) != QRegion(area) || !canPaintIndicatorsAlone(t, area))
+        return false;
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    if (!handle || !top->updatesEnabled())
+        return false;
+    QImage* image = m_surface.pixels(top->backingStore());
+    if (!image || (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        || image->size() != (QSizeF(top->size()) * image->devicePixelRatio()).toSize())
+        return false;
+    const QPoint origin = mapTo(top, QPoint(0, 0));
+    {
+        QPainter painter(image);
+        painter.translate(origin);
+        painter.setClipRect(area);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintIndicatorsAlone(painter, t);
+    }
+    m_surface.send(top->backingStore(), handle, QRegion(area.translated(origin)));
+    return true;
 }
 
 // The container under the indicators comes from the backdrop, drawn by the full path once; the dot and

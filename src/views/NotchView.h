@@ -21,6 +21,7 @@
 #include "views/EventList.h"
 #include "views/ExpandedTab.h"
 #include "platform/FrameTicker.h"
+#include "platform/WindowSurface.h"
 #include "views/ListTimeline.h"
 #include "views/NotchLayout.h"
 #include "views/PerTab.h"
@@ -221,6 +222,7 @@ private:
 
     bool canPaintIndicatorsAlone(double t, const QRect& dirty) const;
     void paintIndicatorsAlone(QPainter& painter, double t);
+    bool paintIndicatorsStraight(double t);
     void paintContainer(QPainter& painter, double t, bool withIndicators = true);
     void paintContent(QPainter& painter, double t, const QRectF& container, bool withIndicators);
     void paintSection(QPainter& painter, double t, const QRectF& container);
@@ -291,6 +293,7 @@ private:
     Press m_press;
 
     FrameTicker m_frames;
+    WindowSurface m_surface; // where resting frames go without a paint event
     ContainerPainter m_containerPainter;
     TopNotchBar m_bar;
 

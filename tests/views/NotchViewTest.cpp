@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMenu>
@@ -487,12 +488,31 @@ TEST_F(NotchViewTest, RestingPanelPaintsOnlyWhatMovesAndIdleNothingAtAll)
     runFor(1);
     EXPECT_NEAR(paints.rects.size(), 1 / NotchView::transitionFrameSeconds, 2) << "the arrival cue's ripple, smoother";
     settle(7); // past the arrival cue, whose border pulses with the dot
+    // Resting frames go straight into the window's pixels, without a paint event: what they draw shows
+    // as the pixels that change from one display frame to the next.
     paints.rects.clear();
-    runFor(1);
-    EXPECT_NEAR(paints.rects.size(), 1 / NotchView::restingFrameSeconds, 1) << "the dot breathes at the resting pace";
+    const auto windowPixels = [&] { return static_cast<const QImage*>(m_view->backingStore()->paintDevice())->copy(); };
+    QImage before = windowPixels();
+    int changedFrames = 0;
     QRect painted;
-    for (const QRect& r : paints.rects)
-        painted |= r;
+    for (int frame = 0; frame < 60; ++frame) {
+        m_scheduler.advanceBy(1.0 / 60.0);
+        QCoreApplication::processEvents();
+        const QImage after = windowPixels();
+        bool changed = false;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    painted |= QRect(x, y, 1, 1);
+                    changed = true;
+                }
+            }
+        }
+        changedFrames += changed ? 1 : 0;
+        before = after;
+    }
+    EXPECT_TRUE(paints.rects.isEmpty());
+    EXPECT_NEAR(changedFrames, 1 / NotchView::restingFrameSeconds, 1) << "the dot breathes at the resting pace";
     const QRectF container = m_view->containerRect();
     EXPECT_LT(painted.width(), 70);
     EXPECT_LT(painted.right(), container.left() + 70) << "only the dot and the figure";
@@ -588,6 +608,34 @@ TEST_F(NotchViewTest, RestingFramesDrawTheSamePixelsAsAFullPaint)
                 }
             }
         }
+    }
+}
+
+// Resting frames paint the dot and the figure straight into the window's pixels, without a paint
+// event; step after step those pixels are the ones a paint event of the frame puts there.
+TEST_F(NotchViewTest, RestingFramesReachTheWindowsPixelsWithoutAPaintEvent)
+{
+    makeView();
+    m_client.ingest(events(2), false);
+    settle(8); // past the arrival cue, whose border repaints more than the dot
+    const QRectF container = m_view->containerRect();
+    const QRect area = TopNotchBar::indicatorArea(
+        QRectF(container.left(), 0, container.width(), ContainerGeometry::topBarHeight(m_windowModel.geometry())),
+        true);
+    const auto windowPixels = [&] {
+        const auto* pixels = static_cast<const QImage*>(m_view->backingStore()->paintDevice());
+        return pixels->copy(area);
+    };
+    PaintRecorder paints(m_view.get());
+    for (int step = 0; step < 2 * MiniWalkingStickFigure::stepsPerHop; ++step) {
+        SCOPED_TRACE(::testing::Message() << "step " << step);
+        m_scheduler.advanceBy(NotchView::restingFrameSeconds);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(paints.rects.isEmpty());
+        const QImage shown = windowPixels();
+        m_view->repaint(area);
+        EXPECT_EQ(shown, windowPixels()) << "as the resting frame painted in a paint event";
+        paints.rects.clear();
     }
 }
 

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <vector>
 
 namespace tidewick {
 
@@ -30,6 +32,9 @@ namespace {
 constexpr std::uint64_t ringBytes = std::uint64_t {1} << 20;
 // A question goes out once this many bytes went into the ring since the last one: every few frames.
 constexpr std::uint64_t markerBytes = ringBytes / 4;
+// Frames of up to this many bytes (the bar's figure, a few thousand) go inside the request: the server
+// has them once it has the request, so there is nothing to wait for and no ring to keep.
+constexpr std::uint64_t inlineBytes = 16 * 1024;
 
 // Whether the server takes shared memory as file descriptors, and its pixels as this machine lays out
 // 32-bit words (the backing store's pixels are copied as they are).
@@ -116,8 +121,8 @@ private:
         std::uint64_t written; // bytes of the ring sent before it
     };
 
-    // Sends the rectangles through the ring; false where it cannot (no shared memory files, pixels
-    // not of 32 bits, a frame too big for it), and then nothing was sent.
+    // Sends the rectangles inside the requests or through the ring; false where it cannot (no shared
+    // memory files, pixels not of 32 bits, a frame too big for the ring), and then nothing was sent.
     bool sendThroughRing(QBackingStore* store, QWindow* window, const QRegion& region)
     {
         QPaintDevice* device = store->paintDevice();
@@ -134,7 +139,12 @@ private:
         std::uint64_t bytes = 0;
         for (const QRect& rect : pixels)
             bytes += static_cast<std::uint64_t>(rect.width()) * static_cast<std::uint64_t>(rect.height()) * 4;
-        if (bytes > ringBytes / 2)
+        if (bytes <= inlineBytes) {
+            for (const QRect& rect : pixels)
+                putInline(image, rect);
+            return true;
+        }
+        if (bytes > ringBytes / 2 || (!m_memory && !makeRing()))
             return false;
         for (const QRect& rect : pixels)
             put(image, rect);
@@ -144,12 +154,8 @@ private:
     // The ring and a graphics context of `window`'s depth, made when first needed.
     bool prepare(QWindow* window)
     {
-        if (!m_connection || m_unavailable)
+        if (!m_connection)
             return false;
-        if (!m_memory && !makeRing()) {
-            m_unavailable = true;
-            return false;
-        }
         const auto drawable = static_cast<xcb_window_t>(window->winId());
         if (drawable != m_drawable) {
             xcb_get_geometry_reply_t* geometry
@@ -173,8 +179,10 @@ private:
 
     bool makeRing()
     {
-        if (!sharedMemoryFilesOffered(m_connection))
+        if (m_unavailable || !sharedMemoryFilesOffered(m_connection)) {
+            m_unavailable = true;
             return false;
+        }
         const int file = memfd_create("tidewick-pixels", MFD_CLOEXEC);
         if (file < 0)
             return false;
@@ -197,6 +205,22 @@ private:
         m_memory = static_cast<std::uint8_t*>(memory);
         m_segment = segment;
         return true;
+    }
+
+    void putInline(const QImage& image, const QRect& rect)
+    {
+        const auto rowBytes = static_cast<std::size_t>(rect.width()) * 4;
+        m_scratch.resize(rowBytes * static_cast<std::size_t>(rect.height()));
+        std::uint8_t* target = m_scratch.data();
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            std::memcpy(target, image.constScanLine(y) + static_cast<std::ptrdiff_t>(rect.left()) * 4, rowBytes);
+            target += rowBytes;
+        }
+        own(xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_drawable, m_gc,
+            static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(rect.height()),
+            static_cast<std::int16_t>(rect.x()), static_cast<std::int16_t>(rect.y()), 0, m_gcDepth,
+            static_cast<std::uint32_t>(m_scratch.size()), m_scratch.data())
+                .sequence);
     }
 
     void put(const QImage& image, const QRect& rect)
@@ -290,7 +314,8 @@ private:
     }
 
     xcb_connection_t* m_connection;
-    bool m_unavailable = false; // no shared memory files: Qt's flush it is
+    bool m_unavailable = false; // no shared memory files: Qt's flush it is, for all but small frames
+    std::vector<std::uint8_t> m_scratch; // a small frame's rectangle, row after row
     std::uint8_t* m_memory = nullptr; // the ring
     xcb_shm_seg_t m_segment = 0;
     xcb_window_t m_drawable = 0;
@@ -307,6 +332,17 @@ private:
     unsigned int m_lastOwn = 0; // the number of the last request sent here
 };
 
+std::shared_ptr<WindowSurface::Channel> WindowSurface::sharedChannel()
+{
+    static std::weak_ptr<Channel> shared;
+    std::shared_ptr<Channel> channel = shared.lock();
+    if (!channel) {
+        channel = std::make_shared<Channel>();
+        shared = channel;
+    }
+    return channel;
+}
+
 WindowSurface::WindowSurface() = default;
 
 WindowSurface::~WindowSurface() = default;
@@ -317,7 +353,7 @@ QImage* WindowSurface::pixels(QBackingStore* store)
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     if (!m_channel)
-        m_channel = std::make_unique<Channel>();
+        m_channel = sharedChannel();
     m_channel->awaitQtPixels();
     return static_cast<QImage*>(device);
 }
@@ -325,7 +361,7 @@ QImage* WindowSurface::pixels(QBackingStore* store)
 void WindowSurface::send(QBackingStore* store, QWindow* window, const QRegion& region)
 {
     if (!m_channel)
-        m_channel = std::make_unique<Channel>();
+        m_channel = sharedChannel();
     m_channel->send(store, window, region);
 }
 
