@@ -466,20 +466,19 @@ void PlazaFrameCache::compose(QImage& target, double scale, const TileMask* chan
 
 void PlazaFrameCache::put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity)
 {
-    putImage(sprite.image, placement.pixel + sprite.offset, opacity);
+    putImage(sprite.image, sprite.key, sprite.size, placement.pixel + sprite.offset, opacity);
 }
 
-void PlazaFrameCache::putImage(const QImage& image, QPoint at, double opacity)
+void PlazaFrameCache::putImage(const QImage& image, qint64 key, QSize size, QPoint at, double opacity)
 {
-    if (image.isNull() || opacity <= 0)
+    if (size.isEmpty() || opacity <= 0)
         return;
     // Opacities in steps a little finer than the eye tells apart: a piece that fades or twinkles slowly
     // then keeps its pixels for several frames in a row instead of being painted again on each.
     const double level = static_cast<double>(opacityStep(opacity)) / opacityLevels;
     if (level <= 0)
         return;
-    m_pieces.push_back(
-        Placed {&image, image.cacheKey(), at, level, PixelBlend::opacityLevel(level), QRect(at, image.size()), {}});
+    m_pieces.push_back(Placed {&image, key, at, level, PixelBlend::opacityLevel(level), QRect(at, size), {}});
 }
 
 void PlazaFrameCache::putDrawing(double scale, std::function<void(DrawingSurface&)> draw)
@@ -727,6 +726,8 @@ const PlazaFrameCache::OverlayEntry& PlazaFrameCache::overlay(
     if (it == m_overlays.end()) {
         OverlayEntry entry = render();
         m_overlayBytes += entry.image.sizeInBytes();
+        entry.key = entry.image.cacheKey();
+        entry.pixels = entry.image.size();
         it = m_overlays.emplace(key, std::move(entry)).first;
     }
     it->second.lastFrame = m_frame;
@@ -751,7 +752,7 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
     };
     auto putOverlay = [&](const OverlayEntry& entry, QPointF center, double opacity) {
         const QPointF topLeft = PlazaFramePainter::overlayTopLeft(center, entry.size, scale);
-        putImage(entry.image,
+        putImage(entry.image, entry.key, entry.pixels,
             QPoint(static_cast<int>(std::lround(topLeft.x() * scale)) - entry.margin,
                 static_cast<int>(std::lround(topLeft.y() * scale)) - entry.margin),
             opacity);
@@ -772,7 +773,7 @@ void PlazaFrameCache::paintOverlays(const PlazaFrame& frame, double scale)
             bubble.isSelected, 0, scale};
         const OverlayEntry& entry = overlay(id, [&] {
             const SpeechBubbleView view(bubble.text, bubble.accent, bubble.isSelected, m_typeface);
-            return OverlayEntry {view.render(scale), view.size(), SpeechBubbleView::marginPixels(scale), 0};
+            return OverlayEntry {view.render(scale), view.size(), SpeechBubbleView::marginPixels(scale), 0, 0, QSize()};
         });
         putOverlay(entry, bubble.center, bubble.opacity);
     }

@@ -61,13 +61,15 @@ public:
 
 private:
     // A laid-out tag, bubble or caption: its pixels, its size in points, and the room (pixels) its
-    // image has beyond that size on each side.
+    // image has beyond that size on each side; once cached, its pixels' key and size, as a sprite has.
     struct OverlayEntry
     {
         QImage image;
         QSizeF size;
         int margin = 0;
         std::uint64_t lastFrame = 0;
+        qint64 key = 0;
+        QSize pixels;
     };
 
     struct Backdrop
@@ -101,7 +103,7 @@ private:
     void compose(QImage& target, double scale, const TileMask* changed);
     static std::vector<QRect> changes(const std::vector<Placed>& before, const std::vector<Placed>& after);
     void put(const SpriteCache::Sprite& sprite, const SpriteCache::Placement& placement, double opacity = 1.0);
-    void putImage(const QImage& image, QPoint at, double opacity);
+    void putImage(const QImage& image, qint64 key, QSize size, QPoint at, double opacity);
     void putDrawing(double scale, std::function<void(DrawingSurface&)> draw);
 
     bool ensureBackdrop(const PlazaFrame& frame, double scale, QSize pixels);

@@ -127,11 +127,13 @@ SpriteCache::Sprite SpriteCache::render(
     // moves: the rows and columns left clear are cut off.
     const QRect used = paintedBounds(sprite.image);
     if (used.isEmpty())
-        return Sprite {QImage(), sprite.offset};
+        return Sprite {QImage(), sprite.offset, 0, QSize()};
     if (used != sprite.image.rect()) {
         sprite.image = sprite.image.copy(used);
         sprite.offset += used.topLeft();
     }
+    sprite.key = sprite.image.cacheKey();
+    sprite.size = sprite.image.size();
     return sprite;
 }
 

@@ -34,11 +34,15 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    // A rendered piece: its pixels and where their top left lies from the anchor's whole pixel.
+    // A rendered piece: its pixels and where their top left lies from the anchor's whole pixel; also its
+    // pixels' key and size, read with the sprite itself rather than from the image's own data elsewhere
+    // in memory, for the many pieces of a frame that are only compared.
     struct Sprite
     {
         QImage image;
         QPoint offset;
+        qint64 key = 0;
+        QSize size;
     };
 
     // Where a sprite goes: the anchor's whole pixel and its sub-pixel offset, as used for the key.
