@@ -30,8 +30,9 @@ namespace {
 
 // Bytes of the ring: several frames of the stage's changes at twice the density (about 200 kB each).
 constexpr std::uint64_t ringBytes = std::uint64_t {1} << 20;
-// A question goes out once this many bytes went into the ring since the last one: every few frames.
-constexpr std::uint64_t markerBytes = ringBytes / 4;
+// A question goes out once this many bytes went into the ring since the last one: every few frames,
+// and at least half a ring before those bytes are written again, by when its answer has long come.
+constexpr std::uint64_t markerBytes = ringBytes / 2;
 // Frames of up to this many bytes (the bar's figure, a few thousand) go inside the request: the server
 // has them once it has the request, so there is nothing to wait for and no ring to keep.
 constexpr std::uint64_t inlineBytes = 16 * 1024;
