@@ -1,6 +1,8 @@
 #include "diorama/TileMask.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tidewick {
 
@@ -38,6 +40,8 @@ void TileMask::add(const QRect& rect)
 std::vector<QRect> TileMask::rects(int bridged, int group) const
 {
     // In tiles `group` times as large: each of them marked where any of its own tiles is.
+    Q_ASSERT(group > 0 && (group & (group - 1)) == 0);
+    const int shift = std::countr_zero(static_cast<unsigned>(group));
     const int tile = m_tile * group;
     const int columns = (m_columns + group - 1) / group;
     const int bands = (m_rows + group - 1) / group;
@@ -53,9 +57,18 @@ std::vector<QRect> TileMask::rects(int bridged, int group) const
             const auto [from, to] = m_spans[static_cast<std::size_t>(row)];
             const std::uint8_t* tiles = m_tiles.data() + row * m_columns;
             for (int column = from; column <= to; ++column) {
+                // Eight clear tiles at a time: a row's marked tiles are few and far apart.
+                std::uint64_t eight = 0;
+                if (column + 8 <= to + 1) {
+                    std::memcpy(&eight, tiles + column, sizeof eight);
+                    if (eight == 0) {
+                        column += 7;
+                        continue;
+                    }
+                }
                 if (!tiles[column])
                     continue;
-                const int coarse = column / group;
+                const int coarse = column >> shift;
                 marked[static_cast<std::size_t>(coarse)] = 1;
                 first = std::min(first, coarse);
                 last = std::max(last, coarse);

@@ -24,9 +24,10 @@ public:
     /// Whether any tile is marked.
     bool isEmpty() const { return m_marked == 0; }
 
-    /// The marked tiles as rectangles of pixels, in tiles `group` times as large (each marked where any
-    /// of its tiles is): runs along each row of tiles, gaps of up to `bridged` tiles bridged, and rows of
-    /// the same runs joined. Sorted by y then x, each row one band, as QRegion::setRects() takes them.
+    /// The marked tiles as rectangles of pixels, in tiles `group` (a power of two) times as large, each
+    /// marked where any of its tiles is: runs along each row of tiles, gaps of up to `bridged` tiles
+    /// bridged, and rows of the same runs joined. Sorted by y then x, each row one band, as
+    /// QRegion::setRects() takes them.
     std::vector<QRect> rects(int bridged = 0, int group = 1) const;
 
     /// Calls `part(rect)` for the parts of `within` that lie in marked tiles, runs along each row of tiles
