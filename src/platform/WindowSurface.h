@@ -12,7 +12,8 @@
 // only once the server has answered a question sent after the pixels that were there. The ring holds
 // several frames, so that question goes out every few frames, with the pixels, and its answer is
 // there long before it is needed: no wait in the program and fewer wake-ups on both sides. A frame of
-// a few thousand bytes goes inside its request instead, and needs neither ring nor question. The pixels
+// a few thousand bytes goes inside its request instead, and needs neither ring nor question; so do all
+// the frames of a view that sends only small ones, whatever their density makes of them. The pixels
 // of the backing store stay those Qt sends itself (on an expose, or a repaint of the rest of the
 // window), so they are written only once Qt's own sending since the last answer is known to be done.
 
@@ -29,7 +30,16 @@ namespace tidewick {
 class WindowSurface
 {
 public:
-    WindowSurface();
+    /// What a view sends: running frames over much of its window, which take the ring, or only small
+    /// ones (a bar's figure a tenth of a second apart), which go inside their requests and never make
+    /// the ring: a megabyte kept for a few kilobytes while the big frames are stopped.
+    enum class Frames
+    {
+        large,
+        small,
+    };
+
+    explicit WindowSurface(Frames frames = Frames::large);
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
@@ -50,6 +60,7 @@ private:
     // One for every surface of the program: what one surface sends, another would otherwise take for
     // Qt's own sending, and wait for the server before every frame.
     std::shared_ptr<Channel> m_channel;
+    Frames m_frames;
     static std::shared_ptr<Channel> sharedChannel();
 };
 

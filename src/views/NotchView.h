@@ -293,7 +293,7 @@ private:
     Press m_press;
 
     FrameTicker m_frames;
-    WindowSurface m_surface; // where resting frames go without a paint event
+    WindowSurface m_surface {WindowSurface::Frames::small}; // where resting frames go without a paint event
     ContainerPainter m_containerPainter;
     TopNotchBar m_bar;
 

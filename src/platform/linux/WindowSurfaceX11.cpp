@@ -36,6 +36,10 @@ constexpr std::uint64_t markerBytes = ringBytes / 2;
 // Frames of up to this many bytes (the bar's figure, a few thousand) go inside the request: the server
 // has them once it has the request, so there is nothing to wait for and no ring to keep.
 constexpr std::uint64_t inlineBytes = 16 * 1024;
+// The same for a view of small frames, whose pixels grow with the density (the bar's figure and dot are
+// about 23 kB at twice it): well inside the smallest request a server must take, and far below what
+// the ring would keep for them.
+constexpr std::uint64_t smallFramesInlineBytes = 128 * 1024;
 
 // Whether the server takes shared memory as file descriptors, and its pixels as this machine lays out
 // 32-bit words (the backing store's pixels are copied as they are).
@@ -80,9 +84,9 @@ public:
             awaitAnswer(m_qtMarker);
     }
 
-    void send(QBackingStore* store, QWindow* window, const QRegion& region)
+    void send(QBackingStore* store, QWindow* window, const QRegion& region, Frames frames)
     {
-        if (!sendThroughRing(store, window, region)) {
+        if (!sendThroughRing(store, window, region, frames)) {
             store->flush(region, window);
             m_qtMaySend = true;
         }
@@ -124,7 +128,7 @@ private:
 
     // Sends the rectangles inside the requests or through the ring; false where it cannot (no shared
     // memory files, pixels not of 32 bits, a frame too big for the ring), and then nothing was sent.
-    bool sendThroughRing(QBackingStore* store, QWindow* window, const QRegion& region)
+    bool sendThroughRing(QBackingStore* store, QWindow* window, const QRegion& region, Frames frames)
     {
         QPaintDevice* device = store->paintDevice();
         if (!device || device->devType() != QInternal::Image || !prepare(window))
@@ -140,12 +144,12 @@ private:
         std::uint64_t bytes = 0;
         for (const QRect& rect : pixels)
             bytes += static_cast<std::uint64_t>(rect.width()) * static_cast<std::uint64_t>(rect.height()) * 4;
-        if (bytes <= inlineBytes) {
+        if (bytes <= (frames == Frames::small ? smallFramesInlineBytes : inlineBytes)) {
             for (const QRect& rect : pixels)
                 putInline(image, rect);
             return true;
         }
-        if (bytes > ringBytes / 2 || (!m_memory && !makeRing()))
+        if (frames == Frames::small || bytes > ringBytes / 2 || (!m_memory && !makeRing()))
             return false;
         for (const QRect& rect : pixels)
             put(image, rect);
@@ -344,7 +348,9 @@ std::shared_ptr<WindowSurface::Channel> WindowSurface::sharedChannel()
     return channel;
 }
 
-WindowSurface::WindowSurface() = default;
+WindowSurface::WindowSurface(Frames frames)
+    : m_frames(frames)
+{ }
 
 WindowSurface::~WindowSurface() = default;
 
@@ -363,7 +369,7 @@ void WindowSurface::send(QBackingStore* store, QWindow* window, const QRegion& r
 {
     if (!m_channel)
         m_channel = sharedChannel();
-    m_channel->send(store, window, region);
+    m_channel->send(store, window, region, m_frames);
 }
 
 void WindowSurface::release()

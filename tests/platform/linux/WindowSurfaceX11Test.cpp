@@ -1,13 +1,14 @@
 // What the X server holds of a window after frames sent through its surface: rectangles of many sizes
 // and places go round the ring several times over, a frame too big for the ring takes Qt's own way,
 // and a paint of Qt's own comes between frames. Read back from the server, the window must hold every
-// frame's pixels where it put them.
+// frame's pixels where it put them. A view of small frames never makes the ring.
 
 #include "platform/DisplaySession.h"
 #include "platform/WindowSurface.h"
 #include "platform/linux/X11Connection.h"
 
 #include <QBackingStore>
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -40,6 +41,13 @@ QImage serverPixels(QWidget& window)
     return image;
 }
 
+// Whether this process maps the surfaces' ring.
+bool ringMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("tidewick-pixels");
+}
+
 class WindowSurfaceX11 : public ::testing::Test
 {
 protected:
@@ -55,9 +63,10 @@ protected:
         expected = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
     }
 
-    // Fills `rects` of the window with `color` the way a view does it, and sends them.
-    void sendFrame(const QList<QRect>& rects, QColor color)
+    // Fills `rects` of the window with `color` the way a view does it, and sends them through `through`.
+    void sendFrame(const QList<QRect>& rects, QColor color, WindowSurface* through = nullptr)
     {
+        WindowSurface& surface = through ? *through : this->surface;
         QImage* pixels = surface.pixels(window.backingStore());
         ASSERT_NE(pixels, nullptr);
         QPainter into(pixels);
@@ -102,6 +111,22 @@ TEST_F(WindowSurfaceX11, TheServerHoldsEveryFrameWhereItWasPut)
     window.repaint();
     expected.fill(Qt::transparent);
     sendFrame({QRect(0, 0, 300, 200)}, Qt::magenta);
+    EXPECT_EQ(serverPixels(window), expected);
+}
+
+TEST_F(WindowSurfaceX11, SmallFramesGoInsideTheirRequestsAndNeverMakeTheRing)
+{
+    sendFrame({window.rect()}, Qt::darkGray);
+    sendFrame({QRect(0, 0, 200, 100)}, Qt::gray);
+    ASSERT_TRUE(ringMapped()) << "a large frame takes the ring";
+    surface.release();
+    EXPECT_FALSE(ringMapped());
+
+    // A bar's figure at twice the density, about 23 kB a frame, after the stage has given the ring back.
+    WindowSurface bar(WindowSurface::Frames::small);
+    for (int frame = 0; frame < 5; ++frame)
+        sendFrame({QRect(20 + frame * 7, 30, 96, 60)}, QColor::fromHsv(frame * 60, 200, 230), &bar);
+    EXPECT_FALSE(ringMapped());
     EXPECT_EQ(serverPixels(window), expected);
 }
 
