@@ -258,9 +258,9 @@ bool PlazaStageView::sendStraight(const QRegion& pixels, const QRegion& points)
         return false;
     for (const QRect& rect : pixels)
         copyRows(*image, offset, rect);
-    // What else of the window waits to be painted (the bar's figure, stepping with this frame) is
+    // What else of the window waits to be painted (the header or the list, changed with this frame) is
     // painted and sent now, just before these pixels, so the display server and the compositor take
-    // both in one round.
+    // both in one round. The bar's figure takes its own straight way and waits for no paint.
     QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
     m_surface.send(top->backingStore(), handle, points.translated(origin));
     Q_EMIT frameSent();
